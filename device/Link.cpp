@@ -1,0 +1,159 @@
+#include "device/Link.h"
+
+#include "device/Commands.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace corvane {
+
+namespace {
+
+constexpr int32_t kBounceSize = 1024;
+
+std::string boardFile(const char* name) {
+    return platform().filePath(linkState().driveLetter, name);
+}
+
+// Probes one drive: removable, and its information file answers with the
+// identity block.
+bool probe(const std::string& drive) {
+    LinkState& link = linkState();
+    link.driveLetter = drive;
+    Platform& p = platform();
+    if (!p.isRemovable(drive)) {
+        return false;
+    }
+    const std::string label = p.volumeLabel(drive);
+    std::memset(link.volumeLabel, 0, sizeof link.volumeLabel);
+    std::memcpy(link.volumeLabel, label.data(), std::min(label.size(), sizeof link.volumeLabel - 1));
+    uint8_t block[kDeviceInfoSize] = {};
+    if (readInfoFile(kDeviceInfoOffset, block, kDeviceInfoSize) != kDeviceInfoSize) {
+        return false;
+    }
+    std::memcpy(link.infoBlock.bytes, block, sizeof block);
+    return true;
+}
+
+} // namespace
+
+std::string DeviceInfoBlock::firmwareName() const {
+    const auto* begin = reinterpret_cast<const char*>(bytes);
+    const auto* end = static_cast<const char*>(std::memchr(begin, 0, sizeof bytes));
+    return std::string(begin, end ? end : begin + sizeof bytes);
+}
+
+LinkState& linkState() {
+    static LinkState state;
+    return state;
+}
+
+int32_t findBoard() {
+    for (const std::string& drive : platform().drives()) {
+        if (probe(drive)) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int32_t readUnbuffered(const std::string& path, void* dst, int32_t length, uint32_t offset) {
+    if (dst == nullptr) {
+        return 0;
+    }
+    Platform& p = platform();
+    Platform::Handle h = p.open(path, OpenMode::ReadUncached);
+    if (h == nullptr) {
+        return -1;
+    }
+    int32_t result = -1;
+    if (p.seek(h, offset)) {
+        if (length < kBounceSize) {
+            // Uncached transfers come in whole blocks: short reads go through
+            // a block of their own, and only what the file delivered is copied.
+            alignas(16) uint8_t bounce[kBounceSize];
+            const int64_t got = p.read(h, bounce, kBounceSize);
+            if (got >= 0) {
+                result = static_cast<int32_t>(std::min<int64_t>(std::max(length, 0), got));
+                std::memcpy(dst, bounce, static_cast<size_t>(result));
+            }
+        } else {
+            const int64_t got = p.read(h, dst, static_cast<uint32_t>(length));
+            result = got < 0 ? -1 : static_cast<int32_t>(got);
+        }
+    }
+    p.close(h);
+    return result;
+}
+
+int32_t readInfoFile(uint32_t offset, void* dst, int32_t length) {
+    return readUnbuffered(boardFile(kInfoFile), dst, length, offset);
+}
+
+int32_t readDataFile(uint32_t offset, void* dst, int32_t length) {
+    return readUnbuffered(boardFile(kDataFile), dst, length, offset);
+}
+
+int32_t sendSectors(uint8_t* buf, int32_t length) {
+    if (length < 0) {
+        return -1;
+    }
+    for (int32_t at = 0; at + kSectorSize <= length; at += kSectorSize) {
+        sealSector(buf + at);
+    }
+    Platform& p = platform();
+    Platform::Handle h = p.open(boardFile(kCommandFile), OpenMode::WriteCreate);
+    if (h == nullptr) {
+        return 0;
+    }
+    const int64_t written = p.write(h, buf, static_cast<uint32_t>(length));
+    p.close(h);
+    return written < 0 ? -1 : static_cast<int32_t>(written);
+}
+
+FileHandle openForRead(const std::string& path) {
+    return platform().open(path, OpenMode::ReadCached);
+}
+
+int32_t readHandle(FileHandle h, void* dst, int32_t length) {
+    if (h == nullptr || length < 0) {
+        return -1;
+    }
+    const int64_t got = platform().read(h, dst, static_cast<uint32_t>(length));
+    return got < 0 ? -1 : static_cast<int32_t>(got);
+}
+
+int32_t writeWholeFile(const std::string& path, const void* src, int32_t length) {
+    if (path.empty() || length < 0) {
+        return 0;
+    }
+    Platform& p = platform();
+    const std::string temp = path + ".corvane-part";
+    Platform::Handle h = p.open(temp, OpenMode::WriteCreate);
+    if (h == nullptr) {
+        return 0;
+    }
+    const int64_t written = p.write(h, src, static_cast<uint32_t>(length));
+    p.close(h);
+    if (written != length) {
+        p.removeFile(temp);
+        return written < 0 ? -1 : static_cast<int32_t>(written);
+    }
+    if (!p.replaceFile(temp, path)) {
+        p.removeFile(temp);
+        return -1;
+    }
+    return length;
+}
+
+void closeHandle(FileHandle h) {
+    if (h != nullptr) {
+        platform().close(h);
+    }
+}
+
+int64_t fileSize(const std::string& path) {
+    return platform().fileSize(path);
+}
+
+} // namespace corvane

@@ -1,0 +1,62 @@
+// The one seam between the board link and the operating system.
+//
+// Everything the link needs from the system goes through this interface: the
+// list of drives, a drive's type and volume label, and opening, positioning,
+// reading, writing and closing files. Windows and Linux each implement it, and
+// tests put an in-memory fake in its place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+enum class OpenMode {
+    ReadUncached, // existing file, shared read/write, no system cache (the board's answer files)
+    ReadCached,   // existing file, shared read/write, normal caching (the user's files)
+    WriteCreate,  // create or replace, no sharing (the command file and the user's files)
+};
+
+class Platform {
+public:
+    using Handle = void*; // nullptr: no file
+
+    virtual ~Platform() = default;
+
+    // The drives that exist now, in scan order. On Windows these are the drive
+    // letters ("A".."Z") of the logical drive mask; on Linux the mount points,
+    // sorted.
+    virtual std::vector<std::string> drives() = 0;
+    // True only for removable media (the board presents itself as one).
+    virtual bool isRemovable(const std::string& drive) = 0;
+    // The volume label; empty when the system knows none.
+    virtual std::string volumeLabel(const std::string& drive) = 0;
+    // Path of a file in a drive's root; empty when the drive is empty (no scan
+    // has run yet), so that every open of it fails.
+    virtual std::string filePath(const std::string& drive, const std::string& name) const = 0;
+
+    virtual Handle open(const std::string& path, OpenMode mode) = 0;
+    // Moves the position to offset bytes from the start of the file.
+    virtual bool seek(Handle h, uint32_t offset) = 0;
+    // One synchronous read or write; the count moved, or -1 when the call fails.
+    virtual int64_t read(Handle h, void* dst, uint32_t length) = 0;
+    virtual int64_t write(Handle h, const void* src, uint32_t length) = 0;
+    virtual void close(Handle h) = 0;
+
+    // Plain file services for the user's files.
+    // Size of a file in bytes, or -1 when it does not exist or cannot be queried.
+    virtual int64_t fileSize(const std::string& path) = 0;
+    // Puts `from` in the place of `to`, replacing it in one step where the
+    // system allows; false on failure (then `to` is untouched).
+    virtual bool replaceFile(const std::string& from, const std::string& to) = 0;
+    virtual bool removeFile(const std::string& path) = 0;
+};
+
+// The platform the link uses. It starts as the native one of the build;
+// tests install a fake with setPlatform (nullptr restores the native one).
+Platform& platform();
+void setPlatform(Platform* p);
+Platform& nativePlatform();
+
+} // namespace corvane

@@ -1,0 +1,370 @@
+// Linux implementation of the platform seam.
+//
+// Drives are mount points. A mount counts as removable when its block device
+// is marked removable in sysfs or sits on USB, or when it is mounted under the
+// desktop's removable-media roots (/media, /run/media), where user-space
+// mounts such as a FUSE board also appear. The volume label is the file
+// system's label where udev knows it, else the mount directory's name.
+//
+// Uncached reads use O_DIRECT. O_DIRECT wants block-aligned buffers, offsets
+// and lengths, so a request that is not aligned goes through an aligned
+// buffer of this file's own. A file system that refuses O_DIRECT is read
+// normally after dropping the range from the page cache.
+//
+// Writes are followed by fsync before they return: the board must have the
+// command when the write returns, and a user's file must be on disk before it
+// replaces an older one.
+#include "device/Platform.h"
+
+#include <blkid/blkid.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+namespace corvane {
+namespace {
+
+constexpr size_t kBlock = 512;       // offset and length alignment for O_DIRECT
+constexpr size_t kMemAlign = 4096;   // buffer alignment for O_DIRECT
+
+struct LinuxFile {
+    int fd = -1;
+    uint64_t pos = 0;
+    bool direct = false;   // opened with O_DIRECT
+    bool uncached = false; // caller asked for no cache
+    bool writable = false;
+};
+
+// "\040" and friends in /proc mount tables.
+std::string unescapeOctal(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
+            out += static_cast<char>(std::strtol(s.substr(i + 1, 3).c_str(), nullptr, 8));
+            i += 3;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// "\x20" escapes in /dev/disk/by-label names.
+std::string unescapeHex(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x') {
+            out += static_cast<char>(std::strtol(s.substr(i + 2, 2).c_str(), nullptr, 16));
+            i += 3;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+struct MountEntry {
+    std::string mountPoint;
+    std::string source;
+    unsigned devMajor = 0;
+    unsigned devMinor = 0;
+};
+
+std::map<std::string, MountEntry> readMounts() {
+    std::map<std::string, MountEntry> mounts;
+    std::ifstream in("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, devno, root, point;
+        if (!(fields >> id >> parent >> devno >> root >> point)) {
+            continue;
+        }
+        std::string word;
+        while (fields >> word && word != "-") {
+        }
+        std::string fstype, source;
+        fields >> fstype >> source;
+        MountEntry e;
+        e.mountPoint = unescapeOctal(point);
+        e.source = unescapeOctal(source);
+        std::sscanf(devno.c_str(), "%u:%u", &e.devMajor, &e.devMinor);
+        mounts[e.mountPoint] = e; // a later mount over the same point hides the earlier
+    }
+    return mounts;
+}
+
+bool underRoot(const std::string& path, const std::string& root) {
+    return path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+           path[root.size()] == '/';
+}
+
+bool readFlag(const std::string& path) {
+    std::ifstream in(path);
+    int v = 0;
+    return (in >> v) && v == 1;
+}
+
+bool blockDeviceRemovable(unsigned maj, unsigned min) {
+    if (maj == 0) {
+        return false; // no block device behind this mount
+    }
+    const std::string link = "/sys/dev/block/" + std::to_string(maj) + ":" + std::to_string(min);
+    char resolved[PATH_MAX];
+    if (realpath(link.c_str(), resolved) == nullptr) {
+        return false;
+    }
+    const std::string dev = resolved;
+    if (dev.find("/usb") != std::string::npos) {
+        return true;
+    }
+    // A partition carries no flag of its own; its disk is the parent directory.
+    return readFlag(dev + "/removable") || readFlag(dev + "/../removable");
+}
+
+// The label as the file system itself stores it (needs read access to the
+// device, which the desktop's udev rules or root give).
+std::string probeLabel(const std::string& source) {
+    if (source.rfind("/dev/", 0) != 0) {
+        return {};
+    }
+    blkid_probe pr = blkid_new_probe_from_filename(source.c_str());
+    if (pr == nullptr) {
+        return {};
+    }
+    std::string label;
+    blkid_probe_enable_superblocks(pr, 1);
+    blkid_probe_set_superblocks_flags(pr, BLKID_SUBLKS_LABEL);
+    const char* value = nullptr;
+    if (blkid_do_safeprobe(pr) == 0 && blkid_probe_lookup_value(pr, "LABEL", &value, nullptr) == 0 &&
+        value != nullptr) {
+        label = value;
+    }
+    blkid_free_probe(pr);
+    return label;
+}
+
+class LinuxPlatform final : public Platform {
+public:
+    std::vector<std::string> drives() override {
+        std::vector<std::string> points;
+        for (const auto& [point, entry] : readMounts()) {
+            points.push_back(point); // std::map keeps them sorted
+        }
+        return points;
+    }
+
+    bool isRemovable(const std::string& drive) override {
+        if (underRoot(drive, "/media") || underRoot(drive, "/run/media")) {
+            return true;
+        }
+        const auto mounts = readMounts();
+        const auto it = mounts.find(drive);
+        return it != mounts.end() && blockDeviceRemovable(it->second.devMajor, it->second.devMinor);
+    }
+
+    std::string volumeLabel(const std::string& drive) override {
+        const auto mounts = readMounts();
+        const auto it = mounts.find(drive);
+        if (it != mounts.end() && it->second.source.rfind("/dev/", 0) == 0) {
+            char source[PATH_MAX];
+            if (realpath(it->second.source.c_str(), source) != nullptr) {
+                if (DIR* dir = opendir("/dev/disk/by-label")) {
+                    std::string label;
+                    while (dirent* e = readdir(dir)) {
+                        const std::string name = e->d_name;
+                        char target[PATH_MAX];
+                        if (name != "." && name != ".." &&
+                            realpath(("/dev/disk/by-label/" + name).c_str(), target) != nullptr &&
+                            std::strcmp(target, source) == 0) {
+                            label = unescapeHex(name);
+                            break;
+                        }
+                    }
+                    closedir(dir);
+                    if (!label.empty()) {
+                        return label;
+                    }
+                }
+            }
+        }
+        if (it != mounts.end()) {
+            std::string label = probeLabel(it->second.source);
+            if (!label.empty()) {
+                return label;
+            }
+        }
+        const size_t slash = drive.find_last_of('/');
+        return slash == std::string::npos ? drive : drive.substr(slash + 1);
+    }
+
+    std::string filePath(const std::string& drive, const std::string& name) const override {
+        if (drive.empty()) {
+            return {};
+        }
+        return drive.back() == '/' ? drive + name : drive + "/" + name;
+    }
+
+    Handle open(const std::string& path, OpenMode mode) override {
+        if (path.empty()) {
+            return nullptr;
+        }
+        auto f = std::make_unique<LinuxFile>();
+        switch (mode) {
+        case OpenMode::ReadUncached:
+            f->uncached = true;
+            f->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
+            f->direct = f->fd >= 0;
+            if (f->fd < 0 && errno == EINVAL) {
+                f->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            }
+            break;
+        case OpenMode::ReadCached:
+            f->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            break;
+        case OpenMode::WriteCreate:
+            f->writable = true;
+            f->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            break;
+        }
+        if (f->fd < 0) {
+            return nullptr;
+        }
+        struct stat st {};
+        if (!f->writable && fstat(f->fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::close(f->fd);
+            return nullptr;
+        }
+        return f.release();
+    }
+
+    bool seek(Handle h, uint32_t offset) override {
+        static_cast<LinuxFile*>(h)->pos = offset;
+        return true;
+    }
+
+    int64_t read(Handle h, void* dst, uint32_t length) override {
+        auto* f = static_cast<LinuxFile*>(h);
+        int64_t got = f->direct ? readDirect(f, dst, length) : readPlain(f, dst, length);
+        if (got > 0) {
+            f->pos += static_cast<uint64_t>(got);
+        }
+        return got;
+    }
+
+    int64_t write(Handle h, const void* src, uint32_t length) override {
+        auto* f = static_cast<LinuxFile*>(h);
+        const auto* p = static_cast<const uint8_t*>(src);
+        size_t done = 0;
+        while (done < length) {
+            const ssize_t n = ::pwrite(f->fd, p + done, length - done,
+                                       static_cast<off_t>(f->pos + done));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return -1;
+            }
+            done += static_cast<size_t>(n);
+        }
+        f->pos += done;
+        if (::fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) {
+            return -1;
+        }
+        return static_cast<int64_t>(done);
+    }
+
+    void close(Handle h) override {
+        auto* f = static_cast<LinuxFile*>(h);
+        if (f->fd >= 0) {
+            ::close(f->fd);
+        }
+        delete f;
+    }
+
+    int64_t fileSize(const std::string& path) override {
+        struct stat st {};
+        if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            return -1;
+        }
+        return static_cast<int64_t>(st.st_size);
+    }
+
+    bool replaceFile(const std::string& from, const std::string& to) override {
+        return ::rename(from.c_str(), to.c_str()) == 0;
+    }
+
+    bool removeFile(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
+
+private:
+    static int64_t preadAll(int fd, uint8_t* dst, size_t length, uint64_t offset) {
+        size_t done = 0;
+        while (done < length) {
+            const ssize_t n = ::pread(fd, dst + done, length - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                return done > 0 ? static_cast<int64_t>(done) : -1;
+            }
+            if (n == 0) {
+                break; // end of file
+            }
+            done += static_cast<size_t>(n);
+        }
+        return static_cast<int64_t>(done);
+    }
+
+    static int64_t readPlain(LinuxFile* f, void* dst, uint32_t length) {
+        if (f->uncached) {
+            posix_fadvise(f->fd, static_cast<off_t>(f->pos), length, POSIX_FADV_DONTNEED);
+        }
+        return preadAll(f->fd, static_cast<uint8_t*>(dst), length, f->pos);
+    }
+
+    static int64_t readDirect(LinuxFile* f, void* dst, uint32_t length) {
+        const auto addr = reinterpret_cast<uintptr_t>(dst);
+        if (addr % kMemAlign == 0 && f->pos % kBlock == 0 && length % kBlock == 0) {
+            return preadAll(f->fd, static_cast<uint8_t*>(dst), length, f->pos);
+        }
+        const uint64_t start = f->pos - f->pos % kBlock;
+        const size_t head = static_cast<size_t>(f->pos - start);
+        const size_t span = (head + length + kBlock - 1) / kBlock * kBlock;
+        void* raw = nullptr;
+        if (posix_memalign(&raw, kMemAlign, span) != 0) {
+            return -1;
+        }
+        std::unique_ptr<uint8_t, decltype(&std::free)> bounce(static_cast<uint8_t*>(raw), &std::free);
+        const int64_t got = preadAll(f->fd, bounce.get(), span, start);
+        if (got < 0) {
+            return -1;
+        }
+        const size_t useful = static_cast<size_t>(got) > head ? static_cast<size_t>(got) - head : 0;
+        const size_t n = std::min<size_t>(useful, length);
+        std::memcpy(dst, bounce.get() + head, n);
+        return static_cast<int64_t>(n);
+    }
+};
+
+} // namespace
+
+Platform& nativePlatform() {
+    static LinuxPlatform p;
+    return p;
+}
+
+} // namespace corvane

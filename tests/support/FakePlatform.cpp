@@ -1,0 +1,245 @@
+#include "tests/support/FakePlatform.h"
+
+#include "device/Commands.h"
+#include "device/Link.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace corvane::test {
+
+struct FakePlatform::OpenFile {
+    bool native = false;
+    Handle inner = nullptr;
+    std::string path;
+    OpenMode mode = OpenMode::ReadCached;
+    uint32_t pos = 0;
+};
+
+FakePlatform::FakePlatform() = default;
+FakePlatform::~FakePlatform() = default;
+
+FakePlatform::Drive& FakePlatform::addDrive(char letter, bool removable, const std::string& label) {
+    Drive& d = drives_[letter];
+    d.removable = removable;
+    d.label = label;
+    return d;
+}
+
+void FakePlatform::removeDrive(char letter) {
+    drives_.erase(letter);
+}
+
+FakePlatform::Drive* FakePlatform::drive(char letter) {
+    const auto it = drives_.find(letter);
+    return it == drives_.end() ? nullptr : &it->second;
+}
+
+FakePlatform::Drive& FakePlatform::addBoardDrive(char letter, const std::string& label,
+                                                 const std::string& firmware) {
+    Drive& d = addDrive(letter, true, label);
+    File& info = d.files[kInfoFile];
+    info.data.assign(0x10000, 0);
+    std::memcpy(info.data.data() + kDeviceInfoOffset, firmware.data(),
+                std::min<size_t>(firmware.size(), kDeviceInfoSize));
+    d.files[kDataFile].data.assign(0x10000, 0xFF);
+    d.files[kCommandFile];
+    return d;
+}
+
+bool FakePlatform::isFakePath(const std::string& path) const {
+    return path.size() > 3 && path[1] == ':' && path[2] == '\\' && path[0] >= 'A' && path[0] <= 'Z';
+}
+
+FakePlatform::File* FakePlatform::file(const std::string& path) {
+    if (!isFakePath(path)) {
+        return nullptr;
+    }
+    Drive* d = drive(path[0]);
+    if (d == nullptr) {
+        return nullptr;
+    }
+    const auto it = d->files.find(path.substr(3));
+    return it == d->files.end() ? nullptr : &it->second;
+}
+
+std::vector<FakePlatform::Event> FakePlatform::eventsOf(Op op) const {
+    std::vector<Event> out;
+    std::copy_if(events.begin(), events.end(), std::back_inserter(out),
+                 [op](const Event& e) { return e.op == op; });
+    return out;
+}
+
+std::vector<FakePlatform::Event> FakePlatform::writesTo(const std::string& name) const {
+    std::vector<Event> out;
+    for (const Event& e : events) {
+        if (e.op == Op::Write && e.path.size() >= name.size() &&
+            e.path.compare(e.path.size() - name.size(), name.size(), name) == 0) {
+            out.push_back(e);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> FakePlatform::drives() {
+    std::vector<std::string> out;
+    for (const auto& entry : drives_) {
+        out.emplace_back(1, entry.first); // std::map keeps A..Z order
+    }
+    return out;
+}
+
+bool FakePlatform::isRemovable(const std::string& driveName) {
+    Drive* d = driveName.empty() ? nullptr : drive(driveName[0]);
+    return d != nullptr && d->removable;
+}
+
+std::string FakePlatform::volumeLabel(const std::string& driveName) {
+    Drive* d = driveName.empty() ? nullptr : drive(driveName[0]);
+    return d ? d->label : std::string();
+}
+
+std::string FakePlatform::filePath(const std::string& driveName, const std::string& name) const {
+    return driveName.empty() ? std::string() : driveName.substr(0, 1) + ":\\" + name;
+}
+
+Platform::Handle FakePlatform::open(const std::string& path, OpenMode mode) {
+    if (!path.empty() && !isFakePath(path)) {
+        Handle inner = nativePlatform().open(path, mode);
+        events.push_back({inner ? Op::Open : Op::OpenFailed, path, mode, 0, 0, 0, {}});
+        if (inner == nullptr) {
+            return nullptr;
+        }
+        auto* f = new OpenFile;
+        f->native = true;
+        f->inner = inner;
+        f->path = path;
+        f->mode = mode;
+        return f;
+    }
+    File* target = file(path);
+    if (target == nullptr && mode == OpenMode::WriteCreate && isFakePath(path) && drive(path[0])) {
+        target = &drive(path[0])->files[path.substr(3)];
+    }
+    if (target == nullptr || target->failOpen) {
+        events.push_back({Op::OpenFailed, path, mode, 0, 0, 0, {}});
+        return nullptr;
+    }
+    if (mode == OpenMode::WriteCreate && !target->onWrite) {
+        target->data.clear();
+    }
+    events.push_back({Op::Open, path, mode, 0, 0, 0, {}});
+    auto* f = new OpenFile;
+    f->path = path;
+    f->mode = mode;
+    return f;
+}
+
+bool FakePlatform::seek(Handle h, uint32_t offset) {
+    auto* f = static_cast<OpenFile*>(h);
+    f->pos = offset;
+    if (f->native) {
+        return nativePlatform().seek(f->inner, offset);
+    }
+    events.push_back({Op::Seek, f->path, f->mode, offset, 0, 1, {}});
+    return true;
+}
+
+int64_t FakePlatform::read(Handle h, void* dst, uint32_t length) {
+    auto* f = static_cast<OpenFile*>(h);
+    int64_t got = -1;
+    if (f->native) {
+        got = nativePlatform().read(f->inner, dst, length);
+    } else if (File* target = file(f->path); target != nullptr && !target->failRead) {
+        if (target->onRead) {
+            got = target->onRead(f->pos, static_cast<uint8_t*>(dst), length);
+        } else {
+            const size_t size = target->data.size();
+            const size_t from = std::min<size_t>(f->pos, size);
+            const size_t n = std::min<size_t>(length, size - from);
+            std::memcpy(dst, target->data.data() + from, n);
+            got = static_cast<int64_t>(n);
+        }
+    }
+    events.push_back({Op::Read, f->path, f->mode, f->pos, length, got, {}});
+    if (got > 0) {
+        f->pos += static_cast<uint32_t>(got);
+    }
+    return got;
+}
+
+int64_t FakePlatform::write(Handle h, const void* src, uint32_t length) {
+    auto* f = static_cast<OpenFile*>(h);
+    const auto* bytes = static_cast<const uint8_t*>(src);
+    int64_t put = -1;
+    if (f->native) {
+        put = nativePlatform().write(f->inner, src, length);
+    } else if (File* target = file(f->path); target != nullptr && !target->failWrite) {
+        if (target->onWrite) {
+            put = target->onWrite(bytes, length);
+        } else {
+            if (target->data.size() < f->pos + length) {
+                target->data.resize(f->pos + length);
+            }
+            std::memcpy(target->data.data() + f->pos, bytes, length);
+            put = length;
+        }
+    }
+    events.push_back({Op::Write, f->path, f->mode, f->pos, length, put,
+                      std::vector<uint8_t>(bytes, bytes + length)});
+    if (put > 0) {
+        f->pos += static_cast<uint32_t>(put);
+    }
+    return put;
+}
+
+void FakePlatform::close(Handle h) {
+    auto* f = static_cast<OpenFile*>(h);
+    if (f->native) {
+        nativePlatform().close(f->inner);
+    }
+    events.push_back({Op::Close, f->path, f->mode, 0, 0, 0, {}});
+    delete f;
+}
+
+int64_t FakePlatform::fileSize(const std::string& path) {
+    if (!isFakePath(path)) {
+        return nativePlatform().fileSize(path);
+    }
+    File* f = file(path);
+    return f ? static_cast<int64_t>(f->data.size()) : -1;
+}
+
+bool FakePlatform::replaceFile(const std::string& from, const std::string& to) {
+    if (!isFakePath(from) && !isFakePath(to)) {
+        return nativePlatform().replaceFile(from, to);
+    }
+    File* src = file(from);
+    if (src == nullptr || !isFakePath(to) || drive(to[0]) == nullptr) {
+        return false;
+    }
+    File moved = *src;
+    drive(from[0])->files.erase(from.substr(3));
+    drive(to[0])->files[to.substr(3)] = moved;
+    return true;
+}
+
+bool FakePlatform::removeFile(const std::string& path) {
+    if (!isFakePath(path)) {
+        return nativePlatform().removeFile(path);
+    }
+    Drive* d = drive(path[0]);
+    return d != nullptr && d->files.erase(path.substr(3)) > 0;
+}
+
+ScopedPlatform::ScopedPlatform(Platform& p) {
+    linkState() = LinkState{};
+    setPlatform(&p);
+}
+
+ScopedPlatform::~ScopedPlatform() {
+    setPlatform(nullptr);
+    linkState() = LinkState{};
+}
+
+} // namespace corvane::test
