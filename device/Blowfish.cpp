@@ -22,17 +22,15 @@ void storeLe(uint8_t* p, uint32_t v) {
     p[3] = static_cast<uint8_t>(v >> 24);
 }
 
+// Whole blocks only: a tail shorter than a block stays as it is, so the
+// receiver can always undo what was done and nothing past `length` is touched.
 template <typename Fn> void eachBlock(uint8_t* buf, size_t length, Fn&& fn) {
-    for (size_t at = 0; at < length; at += 8) {
-        const size_t n = length - at < 8 ? length - at : 8;
-        uint8_t block[8] = {};
-        std::memcpy(block, buf + at, n);
-        uint32_t left = loadLe(block);
-        uint32_t right = loadLe(block + 4);
+    for (size_t at = 0; at + 8 <= length; at += 8) {
+        uint32_t left = loadLe(buf + at);
+        uint32_t right = loadLe(buf + at + 4);
         fn(left, right);
-        storeLe(block, left);
-        storeLe(block + 4, right);
-        std::memcpy(buf + at, block, n);
+        storeLe(buf + at, left);
+        storeLe(buf + at + 4, right);
     }
 }
 

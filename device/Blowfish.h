@@ -14,9 +14,9 @@ public:
     void setKey(const uint8_t* key, size_t length);
     void encrypt(uint32_t& left, uint32_t& right) const;
     void decrypt(uint32_t& left, uint32_t& right) const;
-    // ECB over ceil(length / 8) blocks in place. A last block shorter than 8
-    // bytes is padded with zeros for the cipher and only its own bytes are
-    // written back, so nothing past `length` is read or changed.
+    // ECB over the whole 8-byte blocks of buf, in place. A tail shorter than a
+    // block is left as it is: enciphering it in part could not be undone by
+    // the receiver, and nothing past `length` is read or changed.
     void encryptBlocks(uint8_t* buf, size_t length) const;
     void decryptBlocks(uint8_t* buf, size_t length) const;
 

@@ -229,10 +229,8 @@ struct SavePair {
 };
 
 constexpr SavePair kSavePairs[] = {
-    {sramReadOp, sramWriteOp},
-    {flash64kReadOp, flash64kWriteOp},
-    {flash128kReadOp, flash128kWriteOp},
-    {eeprom512ReadOp, eeprom512WriteOp},
+    {sramReadOp, sramWriteOp},           {flash64kReadOp, flash64kWriteOp},
+    {flash128kReadOp, flash128kWriteOp}, {eeprom512ReadOp, eeprom512WriteOp},
     {eeprom8kReadOp, eeprom8kWriteOp},
 };
 

@@ -53,8 +53,10 @@ int32_t eraseGbaFlashSave();
 int32_t fetchLinkKey(uint8_t* dst, int32_t length);
 // Keys the link cipher with the first 8 bytes of key.
 void setLinkKey(const uint8_t* key);
-// Blowfish ECB over ceil(length / 8) blocks in place; a block is two 32-bit
-// words, little-endian, bytes 0..3 the left half.
+// Blowfish ECB in place over the whole 8-byte blocks; a block is two 32-bit
+// words, little-endian, bytes 0..3 the left half. A shorter tail (the last
+// chunk of a ROM whose size is not a multiple of the chunk) goes out as it
+// is, so the board can always restore the exact bytes.
 void encipherBlocks(uint8_t* buf, int32_t length);
 void decipherBlocks(uint8_t* buf, int32_t length);
 // The SRAM read, whatever the gbaRamRead slot holds.

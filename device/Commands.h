@@ -59,18 +59,18 @@ constexpr uint8_t GbaCpuWrite = 0x13;
 } // namespace cmd
 
 // Field offsets and limits.
-constexpr int kGbAddress = 3;   // 16 bits
-constexpr int kGbCount = 5;     // 16 bits
-constexpr int kGbValue = 5;     // 8 bits (GbCpuWrite)
-constexpr int kGbData = 7;      // data bytes
-constexpr int kGbChunk = 480;   // data bytes per GB write sector
-constexpr int kGbaAddress = 4;  // 16, 24 or 32 bits
-constexpr int kGbaCount = 8;    // 16 bits
-constexpr int kGbaValue = 8;    // 16 bits (GbaCpuWrite)
-constexpr int kGbaData = 12;    // data bytes
-constexpr int kGbaReadChunk = 4096;  // bytes per SRAM/FLASH read exchange
-constexpr int kGbaWriteChunk = 256;  // bytes per SRAM/FLASH/EEPROM write sector
-constexpr int kLinkKeySize = 16;     // bytes the board answers to BoardGetKey
+constexpr int kGbAddress = 3;       // 16 bits
+constexpr int kGbCount = 5;         // 16 bits
+constexpr int kGbValue = 5;         // 8 bits (GbCpuWrite)
+constexpr int kGbData = 7;          // data bytes
+constexpr int kGbChunk = 480;       // data bytes per GB write sector
+constexpr int kGbaAddress = 4;      // 16, 24 or 32 bits
+constexpr int kGbaCount = 8;        // 16 bits
+constexpr int kGbaValue = 8;        // 16 bits (GbaCpuWrite)
+constexpr int kGbaData = 12;        // data bytes
+constexpr int kGbaReadChunk = 4096; // bytes per SRAM/FLASH read exchange
+constexpr int kGbaWriteChunk = 256; // bytes per SRAM/FLASH/EEPROM write sector
+constexpr int kLinkKeySize = 16;    // bytes the board answers to BoardGetKey
 
 // Little-endian field access inside a sector.
 inline void putLe(uint8_t* p, int width, uint32_t v) {

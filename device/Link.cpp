@@ -26,7 +26,8 @@ bool probe(const std::string& drive) {
     }
     const std::string label = p.volumeLabel(drive);
     std::memset(link.volumeLabel, 0, sizeof link.volumeLabel);
-    std::memcpy(link.volumeLabel, label.data(), std::min(label.size(), sizeof link.volumeLabel - 1));
+    std::memcpy(link.volumeLabel, label.data(),
+                std::min(label.size(), sizeof link.volumeLabel - 1));
     uint8_t block[kDeviceInfoSize] = {};
     if (readInfoFile(kDeviceInfoOffset, block, kDeviceInfoSize) != kDeviceInfoSize) {
         return false;

@@ -25,8 +25,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -38,8 +38,8 @@
 namespace corvane {
 namespace {
 
-constexpr size_t kBlock = 512;       // offset and length alignment for O_DIRECT
-constexpr size_t kMemAlign = 4096;   // buffer alignment for O_DIRECT
+constexpr size_t kBlock = 512;     // offset and length alignment for O_DIRECT
+constexpr size_t kMemAlign = 4096; // buffer alignment for O_DIRECT
 
 struct LinuxFile {
     int fd = -1;
@@ -53,7 +53,8 @@ struct LinuxFile {
 std::string unescapeOctal(const std::string& s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
+        if (s[i] == '\\' && i + 3 < s.size() &&
+            std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
             out += static_cast<char>(std::strtol(s.substr(i + 1, 3).c_str(), nullptr, 8));
             i += 3;
         } else {
@@ -150,8 +151,8 @@ std::string probeLabel(const std::string& source) {
     blkid_probe_enable_superblocks(pr, 1);
     blkid_probe_set_superblocks_flags(pr, BLKID_SUBLKS_LABEL);
     const char* value = nullptr;
-    if (blkid_do_safeprobe(pr) == 0 && blkid_probe_lookup_value(pr, "LABEL", &value, nullptr) == 0 &&
-        value != nullptr) {
+    if (blkid_do_safeprobe(pr) == 0 &&
+        blkid_probe_lookup_value(pr, "LABEL", &value, nullptr) == 0 && value != nullptr) {
         label = value;
     }
     blkid_free_probe(pr);
@@ -271,8 +272,8 @@ public:
         const auto* p = static_cast<const uint8_t*>(src);
         size_t done = 0;
         while (done < length) {
-            const ssize_t n = ::pwrite(f->fd, p + done, length - done,
-                                       static_cast<off_t>(f->pos + done));
+            const ssize_t n =
+                ::pwrite(f->fd, p + done, length - done, static_cast<off_t>(f->pos + done));
             if (n < 0 && errno == EINTR) {
                 continue;
             }
@@ -314,7 +315,8 @@ private:
     static int64_t preadAll(int fd, uint8_t* dst, size_t length, uint64_t offset) {
         size_t done = 0;
         while (done < length) {
-            const ssize_t n = ::pread(fd, dst + done, length - done, static_cast<off_t>(offset + done));
+            const ssize_t n =
+                ::pread(fd, dst + done, length - done, static_cast<off_t>(offset + done));
             if (n < 0 && errno == EINTR) {
                 continue;
             }
@@ -348,7 +350,8 @@ private:
         if (posix_memalign(&raw, kMemAlign, span) != 0) {
             return -1;
         }
-        std::unique_ptr<uint8_t, decltype(&std::free)> bounce(static_cast<uint8_t*>(raw), &std::free);
+        std::unique_ptr<uint8_t, decltype(&std::free)> bounce(static_cast<uint8_t*>(raw),
+                                                              &std::free);
         const int64_t got = preadAll(f->fd, bounce.get(), span, start);
         if (got < 0) {
             return -1;

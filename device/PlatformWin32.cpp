@@ -101,7 +101,8 @@ public:
 
     int64_t read(Handle h, void* dst, uint32_t length) override {
         auto* f = static_cast<WinFile*>(h);
-        const int64_t got = f->unbuffered ? readUnbuffered(f, dst, length) : readOnce(f->h, dst, length);
+        const int64_t got =
+            f->unbuffered ? readUnbuffered(f, dst, length) : readOnce(f->h, dst, length);
         if (got > 0) {
             f->pos += static_cast<DWORD>(got);
         }
@@ -170,7 +171,8 @@ private:
         const int64_t got = readOnce(f->h, bounce, span);
         int64_t result = -1;
         if (got >= 0) {
-            const DWORD useful = static_cast<DWORD>(got) > head ? static_cast<DWORD>(got) - head : 0;
+            const DWORD useful =
+                static_cast<DWORD>(got) > head ? static_cast<DWORD>(got) - head : 0;
             const DWORD n = std::min<DWORD>(useful, length);
             std::memcpy(dst, static_cast<uint8_t*>(bounce) + head, n);
             result = n;

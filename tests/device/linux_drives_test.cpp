@@ -1,0 +1,181 @@
+// The Linux drive scanner and uncached reads against real mounts.
+//
+// The test moves itself into a private mount namespace and mounts its own
+// /media and /mnt there, so the machine's own mounts are never touched. It
+// needs root (and loop devices for the ext2 board); without them it skips.
+#include "device/Commands.h"
+#include "device/Link.h"
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace corvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string skipReason;
+std::string image;
+
+uint8_t pattern(size_t i) {
+    return static_cast<uint8_t>((i * 131) ^ (i >> 9));
+}
+
+void writeBoardFiles(const std::string& dir, const std::string& firmware) {
+    std::vector<uint8_t> info(0x10000, 0);
+    std::memcpy(info.data() + kDeviceInfoOffset, firmware.data(), firmware.size());
+    std::ofstream(dir + "/V-DRIVER.DMP", std::ios::binary)
+        .write(reinterpret_cast<const char*>(info.data()),
+               static_cast<std::streamsize>(info.size()));
+    std::vector<uint8_t> data(0x20000);
+    for (size_t i = 0; i < data.size(); ++i) {
+        data[i] = pattern(i);
+    }
+    std::ofstream(dir + "/DUMP.ROM", std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()),
+               static_cast<std::streamsize>(data.size()));
+}
+
+bool run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class PrivateMounts : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (geteuid() != 0) {
+            skipReason = "needs root for a private mount namespace";
+            return;
+        }
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            skipReason =
+                std::string("cannot make a private mount namespace: ") + std::strerror(errno);
+            return;
+        }
+        fs::create_directories("/media");
+        fs::create_directories("/mnt");
+        if (mount("corvane-media", "/media", "tmpfs", 0, "size=16m") != 0 ||
+            mount("corvane-mnt", "/mnt", "tmpfs", 0, "size=4m") != 0) {
+            skipReason = "cannot mount tmpfs";
+            return;
+        }
+        // A removable stick without the board's files, sorted before the board.
+        fs::create_directories("/media/AAA-STICK");
+        // The board on a block device: ext2 in a loop file, labelled.
+        image = (fs::temp_directory_path() / ("corvane-ext2-" + std::to_string(getpid()))).string();
+        fs::create_directories("/media/board");
+        if (!run("truncate -s 8M " + image) || !run("mkfs.ext2 -q -F -L CORVANEB " + image) ||
+            !run("mount -o loop " + image + " /media/board")) {
+            skipReason = "cannot mount a loop file system";
+            return;
+        }
+        writeBoardFiles("/media/board", "KRV_PCB02_FW303");
+        // A second board on tmpfs, which refuses O_DIRECT.
+        fs::create_directories("/media/tmpboard");
+        mount("corvane-tmpboard", "/media/tmpboard", "tmpfs", 0, "size=4m");
+        writeBoardFiles("/media/tmpboard", "TMPFS");
+        // A fixed disk elsewhere that also carries the files: never a candidate.
+        fs::create_directories("/mnt/fixed");
+        mount("corvane-fixed", "/mnt/fixed", "tmpfs", 0, "size=2m");
+        writeBoardFiles("/mnt/fixed", "FIXED");
+    }
+    void TearDown() override {
+        if (!image.empty()) {
+            umount2("/media/board", MNT_DETACH);
+            fs::remove(image);
+        }
+    }
+};
+
+const auto* env = ::testing::AddGlobalTestEnvironment(new PrivateMounts);
+
+class LinuxDrives : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!skipReason.empty()) {
+            GTEST_SKIP() << skipReason;
+        }
+        linkState() = LinkState{};
+    }
+};
+
+} // namespace
+
+TEST_F(LinuxDrives, ScanFindsTheBoardUnderMediaInSortedOrder) {
+    Platform& p = nativePlatform();
+    EXPECT_TRUE(p.isRemovable("/media/AAA-STICK"));
+    EXPECT_TRUE(p.isRemovable("/media/board"));
+    EXPECT_FALSE(p.isRemovable("/mnt/fixed"));
+    EXPECT_FALSE(p.isRemovable("/"));
+
+    ASSERT_EQ(findBoard(), 1);
+    EXPECT_EQ(linkState().driveLetter, "/media/board");
+    EXPECT_STREQ(linkState().volumeLabel, "CORVANEB") << "the file system's own label";
+    EXPECT_EQ(linkState().infoBlock.firmwareName(), "KRV_PCB02_FW303");
+    EXPECT_EQ(p.volumeLabel("/media/tmpboard"), "tmpboard") << "no label: the directory's name";
+}
+
+TEST_F(LinuxDrives, UncachedReadsOfAnySizeAndAlignment) {
+    for (const char* drive : {"/media/board", "/media/tmpboard"}) {
+        linkState().driveLetter = drive;
+        struct Case {
+            uint32_t offset;
+            int32_t length;
+            size_t misalign;
+        } cases[] = {{0, 1, 0},           {0xA080, 1, 0},     {0x8003, 16, 3}, {0x4000, 0x4000, 0},
+                     {0x4001, 0x4000, 1}, {0x1FFF0, 1024, 0}, {0x1FFF0, 8, 0}};
+        for (const Case& c : cases) {
+            std::vector<uint8_t> buf(static_cast<size_t>(c.length) + 16, 0xEE);
+            const int32_t got = readDataFile(c.offset, buf.data() + c.misalign, c.length);
+            const int32_t expected =
+                std::min<int32_t>(c.length, static_cast<int32_t>(0x20000 - c.offset));
+            ASSERT_EQ(got, expected) << drive << " @" << c.offset << "+" << c.length;
+            for (int32_t i = 0; i < got; ++i) {
+                ASSERT_EQ(buf[c.misalign + static_cast<size_t>(i)],
+                          pattern(c.offset + static_cast<size_t>(i)))
+                    << drive << " @" << c.offset << " byte " << i;
+            }
+        }
+    }
+}
+
+TEST_F(LinuxDrives, ReadsSeeChangesMadeBehindTheirBack) {
+    linkState().driveLetter = "/media/board";
+    uint8_t before[16];
+    ASSERT_EQ(readInfoFile(0x8000, before, 16), 16);
+    {
+        std::fstream f("/media/board/V-DRIVER.DMP",
+                       std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(0x8000);
+        f.write("NEWFIRMWARE\0", 12);
+    }
+    uint8_t after[16];
+    ASSERT_EQ(readInfoFile(0x8000, after, 16), 16);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(after)), "NEWFIRMWARE");
+}
+
+TEST_F(LinuxDrives, CommandWritesReachTheFile) {
+    linkState().driveLetter = "/media/board";
+    std::vector<uint8_t> sectors(1024, 0);
+    sectors[1] = 0xF0;
+    sectors[2] = 0x02;
+    ASSERT_EQ(sendSectors(sectors.data(), 1024), 1024);
+    std::ifstream in("/media/board/CMD.CMD", std::ios::binary);
+    std::vector<uint8_t> back(1024);
+    in.read(reinterpret_cast<char*>(back.data()), 1024);
+    EXPECT_EQ(back, sectors);
+    EXPECT_EQ(back[510], 0x8A);
+    EXPECT_EQ(back[511], 0x5F);
+}
