@@ -1,0 +1,73 @@
+// What the script host needs from the running cartridge transfer.
+//
+// The natives and the operation runner reach the transfer only through this
+// interface; the cartridge worker implements it. It carries the request, the
+// transfer buffer with its position, the cancel flag, and the channels for
+// log lines and progress. Nothing here depends on Qt.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace corvane {
+
+// The cartridge operations: GB/GBC read ROM, write ROM, read save, write save,
+// then the same four for GBA. Codes 4 and above are GBA; odd codes write to
+// the cartridge.
+enum OperationCode : int32_t {
+    kGbReadRom = 0,
+    kGbWriteRom = 1,
+    kGbReadSave = 2,
+    kGbWriteSave = 3,
+    kGbaReadRom = 4,
+    kGbaWriteRom = 5,
+    kGbaReadSave = 6,
+    kGbaWriteSave = 7,
+};
+
+class ScriptWorker {
+public:
+    ScriptWorker() = default;
+    virtual ~ScriptWorker() = default;
+    ScriptWorker(const ScriptWorker&) = delete;
+    ScriptWorker& operator=(const ScriptWorker&) = delete;
+
+    // The request (bytes for the sizes).
+    int32_t operation = 0;  // OperationCode
+    int32_t romSize = 0;    // ROM size; progress total of ROM transfers
+    int32_t ramSize = 0;    // save size; progress total of save transfers
+    int32_t ramType = 0;    // GBA save kind: 0 SRAM, 1 FLASH, 2 EEPROM
+    int32_t flash16Bit = 0; // 1 when the GB flash chip is 16 bits wide
+
+    // The transfer: transferSize bytes at transferBuf. Every native takes or
+    // puts its bytes at transferPos and moves it on; no native goes past
+    // transferSize.
+    uint8_t* transferBuf = nullptr;
+    int32_t transferSize = 0;
+    int32_t transferPos = 0;
+
+    // Raised from another thread to stop an erase wait; 0 or 1.
+    std::atomic<int> cancelFlag{0};
+
+    // How an erase wait pauses between two status reads. Empty: the thread
+    // sleeps for the time asked. Tests put a shorter pause here; the waits
+    // behave the same otherwise.
+    std::function<void(int milliseconds)> pollDelayHook;
+
+    // Path of the cartridge script, in the local 8-bit code page.
+    virtual std::string scriptFile() const = 0;
+    // One log line, UTF-8, shown as it is.
+    virtual void logText(const std::string& utf8) = 0;
+    // One of the runner's fixed messages (English source text); the worker
+    // may translate it before it shows it.
+    virtual void logMessage(const char* sourceText) { logText(sourceText); }
+    // Progress: ile of max done.
+    virtual void progress(int32_t ile, int32_t max) = 0;
+
+    // Pauses an erase wait (through pollDelayHook when set).
+    void pollDelay(int milliseconds);
+};
+
+} // namespace corvane

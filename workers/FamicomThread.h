@@ -1,0 +1,77 @@
+// The cartridge worker: carries out one cartridge operation (read or write a
+// ROM or a save, GB/GBC or GBA) on a thread of its own and reports back only
+// through its three signals.
+//
+// The caller fills the request fields, then starts the thread. Every run ends
+// with exactly one error(verdict) signal (0 failure, 1 success), always right
+// after set_progress(1, 1). canceled() may be called from any thread; it only
+// raises cancelFlag, which the erase waits of a ROM flash or GBA flash-save
+// write look at.
+//
+// The request fields inherited from corvane::ScriptWorker:
+//   operation   OperationCode 0..7 (GB/GBC read ROM, write ROM, read save,
+//               write save, then the same for GBA)
+//   romSize     ROM size in bytes; replaced by the input file's size for the
+//               ROM write codes 1 and 5
+//   ramSize     save size in bytes
+//   ramType     GBA save kind: 0 SRAM, 1 FLASH, 2 EEP
+//   flash16Bit  1 when the GB flash chip answered as 16 bits wide (code 1)
+// and the run-time members transferBuf, transferPos, cancelFlag and
+// pollDelayHook (tests shorten the one-second erase polls with it).
+#pragma once
+
+#include "script/ScriptWorker.h"
+
+#include <QString>
+#include <QThread>
+
+#include <cstdint>
+#include <memory>
+
+class FamicomThread : public QThread, public corvane::ScriptWorker {
+    Q_OBJECT
+
+public:
+    explicit FamicomThread(QObject* parent = nullptr);
+    ~FamicomThread() override;
+
+    // The user's file: read for odd codes, written for even codes.
+    QString fileName;
+    // Full path of the cartridge script.
+    QString scriptPath;
+
+    // The largest ROM file a write accepts: no GB/GBC cartridge holds more
+    // than 8 MiB and no GBA cartridge more than 32 MiB.
+    static constexpr int32_t kMaxGbRomFile = 8 * 1024 * 1024;
+    static constexpr int32_t kMaxGbaRomFile = 32 * 1024 * 1024;
+
+    // The thread body. start() runs it on the worker's thread; a caller
+    // without an event loop of its own (tests, the command-line tool) may
+    // also call it directly.
+    void run() override;
+
+    // corvane::ScriptWorker
+    std::string scriptFile() const override;
+    void logText(const std::string& utf8) override;
+    void logMessage(const char* sourceText) override;
+    void progress(int32_t ile, int32_t max) override;
+
+signals:
+    void log(QString);
+    void set_progress(int ile, int max);
+    void error(int err);
+
+public slots:
+    void canceled();
+
+private:
+    struct AlignedFree {
+        void operator()(uint8_t* p) const;
+    };
+
+    bool allocateTransfer(int32_t size);
+    void releaseTransfer();
+    void finish(int verdict);
+
+    std::unique_ptr<uint8_t, AlignedFree> buffer_;
+};
