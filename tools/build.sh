@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets the machine up (tools/setup.sh) and builds everything into build/.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+bash "$here/tools/setup.sh"
+build="${CORVANE_BUILD_DIR:-$here/build}"
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON >/dev/null
+ninja -C "$build" -j"$(nproc)"
