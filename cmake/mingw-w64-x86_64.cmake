@@ -9,7 +9,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # Tests run under Wine where it is installed.
-find_program(CORVANE_WINE NAMES wine64 wine)
+find_program(CORVANE_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 if(CORVANE_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${CORVANE_WINE})
 endif()

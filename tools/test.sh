@@ -9,11 +9,17 @@ build="${CORVANE_BUILD_DIR:-$here/build}"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 
 if [ "${CORVANE_SKIP_WINDOWS:-0}" != 1 ]; then
+    # Wine runs the Windows build's tests; it is only needed here.
+    if ! dpkg-query -W -f='${Status}' wine64 2>/dev/null | grep -q 'install ok installed'; then
+        echo "[test] installing Wine for the Windows tests"
+        { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends wine64 >/dev/null; } ||
+            echo "[test] Wine could not be installed"
+    fi
     win="$here/build-windows"
     cmake -S "$here" -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
         -DCORVANE_CORE_ONLY=ON -DCORVANE_WERROR=ON -DCORVANE_BUILD_BENCH=OFF >/dev/null
     ninja -C "$win" -j"$(nproc)"
-    if command -v wine64 >/dev/null || command -v wine >/dev/null; then
+    if [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null || command -v wine >/dev/null; then
         export WINEDEBUG=-all WINEPREFIX="$win/wineprefix"
         ctest --test-dir "$win" --output-on-failure
     else

@@ -47,8 +47,10 @@ FakePlatform::Drive& FakePlatform::addBoardDrive(char letter, const std::string&
     return d;
 }
 
+// A path belongs to the fake when it names one of the fake's drives; any
+// other path (a temporary file on the real C: under Windows, say) is real.
 bool FakePlatform::isFakePath(const std::string& path) const {
-    return path.size() > 3 && path[1] == ':' && path[2] == '\\' && path[0] >= 'A' && path[0] <= 'Z';
+    return path.size() > 3 && path[1] == ':' && path[2] == '\\' && drives_.count(path[0]) > 0;
 }
 
 FakePlatform::File* FakePlatform::file(const std::string& path) {
