@@ -1,0 +1,40 @@
+// Helpers shared by the native functions (internal to the script host).
+#pragma once
+
+#include "script/ScriptHost.h"
+#include "script/ScriptWorker.h"
+
+#include <squirrel.h>
+
+#include <cstdint>
+
+namespace corvane::native {
+
+constexpr const char* kArgNumber = "argument number error";
+constexpr const char* kArgType = "argument type error";
+
+// Fewer script arguments than `count` (positions 2 and on): raises
+// "argument number error". 0 when enough, else the raised result.
+SQInteger needArgs(HSQUIRRELVM v, SQInteger count);
+// The integer at position idx; false (after raising "argument type error")
+// when it holds anything else, floats included.
+bool intArg(HSQUIRRELVM v, SQInteger idx, SQInteger& out);
+// Raises a formatted message.
+SQInteger raise(HSQUIRRELVM v, const char* format, ...);
+// True when `length` more bytes fit into the transfer buffer at transferPos;
+// otherwise raises an error naming the sizes.
+bool room(HSQUIRRELVM v, const ScriptWorker& w, int64_t length);
+
+// The low 16 or 32 bits of a script integer (Squirrel integers are 64 bits
+// wide on 64-bit hosts).
+inline uint32_t low16(SQInteger x) {
+    return static_cast<uint16_t>(x);
+}
+inline uint32_t low32(SQInteger x) {
+    return static_cast<uint32_t>(x);
+}
+inline int32_t signed32(SQInteger x) {
+    return static_cast<int32_t>(static_cast<uint32_t>(x));
+}
+
+} // namespace corvane::native

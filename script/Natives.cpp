@@ -1,0 +1,254 @@
+#include "script/Natives.h"
+
+#include "device/CartOps.h"
+#include "script/NativeSupport.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace corvane {
+
+namespace native {
+
+SQInteger needArgs(HSQUIRRELVM v, SQInteger count) {
+    // Position 1 is the environment; the script's arguments start at 2.
+    return sq_gettop(v) < 1 + count ? sq_throwerror(v, kArgNumber) : 0;
+}
+
+bool intArg(HSQUIRRELVM v, SQInteger idx, SQInteger& out) {
+    if (sq_gettype(v, idx) != OT_INTEGER) {
+        sq_throwerror(v, kArgType);
+        return false;
+    }
+    sq_getinteger(v, idx, &out);
+    return true;
+}
+
+SQInteger raise(HSQUIRRELVM v, const char* format, ...) {
+    char text[256];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    return sq_throwerror(v, text);
+}
+
+bool room(HSQUIRRELVM v, const ScriptWorker& w, int64_t length) {
+    const int64_t left = static_cast<int64_t>(w.transferSize) - w.transferPos;
+    if (w.transferBuf != nullptr && length >= 0 && length <= left) {
+        return true;
+    }
+    raise(v, "a transfer of %lld bytes at position %d does not fit the transfer buffer of %d bytes",
+          static_cast<long long>(length), static_cast<int>(w.transferPos),
+          static_cast<int>(w.transferSize));
+    return false;
+}
+
+} // namespace native
+
+namespace {
+
+using namespace native;
+
+// The checks every transfer native starts with: d, address, length.
+struct TransferArgs {
+    SQInteger address = 0;
+    SQInteger length = 0;
+    ScriptWorker* worker = nullptr;
+};
+
+bool takeTransferArgs(HSQUIRRELVM v, TransferArgs& a) {
+    return SQ_SUCCEEDED(needArgs(v, 3)) && intArg(v, 3, a.address) && intArg(v, 4, a.length) &&
+           SQ_SUCCEEDED(workerArg(v, &a.worker));
+}
+
+// Reads `length` cartridge bytes into the buffer at transferPos. A failed
+// read (negative count) or one that delivers fewer bytes than asked raises an
+// error, so a dump never passes off bytes that were not read.
+SQInteger readInto(HSQUIRRELVM v, ScriptWorker& w, ReadOp op, uint32_t address, int32_t length,
+                   int32_t total) {
+    if (op == nullptr) {
+        return sq_throwerror(v, "the device is not set up for this access");
+    }
+    if (!room(v, w, length)) {
+        return SQ_ERROR;
+    }
+    const int32_t got = op(address, w.transferBuf + w.transferPos, length);
+    if (got < 0) {
+        return raise(v, "reading %d bytes at 0x%X failed: the device does not answer",
+                     static_cast<int>(length), static_cast<unsigned>(address));
+    }
+    if (got < length) {
+        return raise(v, "reading %d bytes at 0x%X delivered only %d", static_cast<int>(length),
+                     static_cast<unsigned>(address), static_cast<int>(got));
+    }
+    w.transferPos += length;
+    w.progress(w.transferPos, total);
+    return 0;
+}
+
+// Sends `length` buffer bytes from transferPos to the cartridge. A write that
+// reports nothing sent (0 or less) raises an error.
+SQInteger writeFrom(HSQUIRRELVM v, ScriptWorker& w, WriteOp op, uint32_t address, int32_t length,
+                    int32_t total) {
+    if (op == nullptr) {
+        return sq_throwerror(v, "the device is not set up for this access");
+    }
+    if (!room(v, w, length)) {
+        return SQ_ERROR;
+    }
+    if (length > 0 && op(address, w.transferBuf + w.transferPos, length) <= 0) {
+        return raise(v, "writing %d bytes at 0x%X failed: the device did not take them",
+                     static_cast<int>(length), static_cast<unsigned>(address));
+    }
+    w.transferPos += length;
+    w.progress(w.transferPos, total);
+    return 0;
+}
+
+// cpu_read(d, address, length), GB/GBC: both taken as unsigned 16 bits.
+SQInteger gbCpuRead(HSQUIRRELVM v) {
+    TransferArgs a;
+    if (!takeTransferArgs(v, a)) {
+        return SQ_ERROR;
+    }
+    return readInto(v, *a.worker, cartOps().gbCpuRead, low16(a.address),
+                    static_cast<int32_t>(low16(a.length)), a.worker->romSize);
+}
+
+// cpu_read(d, address, length), GBA: a length above 0x100000 (compared
+// unsigned) is cut to 0x100000.
+SQInteger gbaCpuRead(HSQUIRRELVM v) {
+    constexpr uint32_t kMaxRead = 0x100000;
+    TransferArgs a;
+    if (!takeTransferArgs(v, a)) {
+        return SQ_ERROR;
+    }
+    uint32_t length = low32(a.length);
+    if (length > kMaxRead) {
+        length = kMaxRead;
+    }
+    return readInto(v, *a.worker, cartOps().gbaCpuRead, low32(a.address),
+                    static_cast<int32_t>(length), a.worker->romSize);
+}
+
+// cpu_write(d, address, value, ...): up to 8 pairs; d is not looked at.
+SQInteger cpuWrite(HSQUIRRELVM v) {
+    constexpr int kMaxPairs = 8;
+    if (SQ_FAILED(needArgs(v, 3))) {
+        return SQ_ERROR;
+    }
+    const SQInteger top = sq_gettop(v);
+    int32_t addresses[kMaxPairs] = {};
+    int32_t values[kMaxPairs] = {};
+    int32_t count = 0;
+    for (SQInteger i = 0; 3 + 2 * i < top && i < kMaxPairs; ++i) {
+        SQInteger address = 0;
+        SQInteger value = 0;
+        if (!intArg(v, 3 + 2 * i, address) || !intArg(v, 4 + 2 * i, value)) {
+            return SQ_ERROR;
+        }
+        addresses[count] = signed32(address);
+        values[count] = signed32(value);
+        ++count;
+    }
+    const WriteListOp op = cartOps().gbCpuWrite;
+    if (op == nullptr) {
+        return sq_throwerror(v, "the device is not set up for this access");
+    }
+    if (op(addresses, values, count) <= 0) {
+        return sq_throwerror(v, "cpu_write failed: the device did not take the command");
+    }
+    return 0;
+}
+
+// rom_write(d, address, length): both unsigned 16 bits.
+SQInteger romWrite(HSQUIRRELVM v) {
+    TransferArgs a;
+    if (!takeTransferArgs(v, a)) {
+        return SQ_ERROR;
+    }
+    return writeFrom(v, *a.worker, cartOps().gbRomWrite, low16(a.address),
+                     static_cast<int32_t>(low16(a.length)), a.worker->romSize);
+}
+
+// rom_flash_cfg(d, width): bit 0 chooses the 16-bit ROM write command.
+SQInteger romFlashCfg(HSQUIRRELVM v) {
+    SQInteger width = 0;
+    ScriptWorker* w = nullptr;
+    if (SQ_FAILED(needArgs(v, 2)) || !intArg(v, 3, width) || SQ_FAILED(workerArg(v, &w))) {
+        return SQ_ERROR;
+    }
+    setGbRomWriteWidth(static_cast<int32_t>(width & 1));
+    return 0;
+}
+
+// ram_write(d, address, length), GB/GBC: the address goes to the save window
+// (address AND 0x5FFF) OR 0xA000; the length is unsigned 16 bits.
+SQInteger gbRamWrite(HSQUIRRELVM v) {
+    TransferArgs a;
+    if (!takeTransferArgs(v, a)) {
+        return SQ_ERROR;
+    }
+    const uint32_t address = (low32(a.address) & 0x5FFF) | 0xA000;
+    return writeFrom(v, *a.worker, cartOps().gbRamWrite, address,
+                     static_cast<int32_t>(low16(a.length)), a.worker->ramSize);
+}
+
+// ram_read(d, address, length), GBA save memory: both 32 bits.
+SQInteger gbaRamRead(HSQUIRRELVM v) {
+    TransferArgs a;
+    if (!takeTransferArgs(v, a)) {
+        return SQ_ERROR;
+    }
+    return readInto(v, *a.worker, cartOps().gbaRamRead, low32(a.address), signed32(a.length),
+                    a.worker->ramSize);
+}
+
+// ram_write(d, address, length), GBA save memory: both 32 bits.
+SQInteger gbaRamWrite(HSQUIRRELVM v) {
+    TransferArgs a;
+    if (!takeTransferArgs(v, a)) {
+        return SQ_ERROR;
+    }
+    return writeFrom(v, *a.worker, cartOps().gbaRamWrite, low32(a.address), signed32(a.length),
+                     a.worker->ramSize);
+}
+
+// ram_erase(): starts the GBA flash-save erase and returns at once; takes
+// and tests no arguments.
+SQInteger ramErase(HSQUIRRELVM /*v*/) {
+    eraseGbaFlashSave();
+    return 0;
+}
+
+} // namespace
+
+bool standardNatives(int32_t operation, std::vector<NativeBinding>& out) {
+    switch (operation) {
+    case kGbReadRom:
+    case kGbReadSave:
+        out = {{"cpu_write", cpuWrite}, {"cpu_read", gbCpuRead}};
+        return true;
+    case kGbWriteRom:
+        out = {{"cpu_write", cpuWrite}, {"rom_write", romWrite}, {"rom_flash_cfg", romFlashCfg}};
+        return true;
+    case kGbWriteSave:
+        out = {{"cpu_write", cpuWrite}, {"ram_write", gbRamWrite}};
+        return true;
+    case kGbaReadRom:
+        out = {{"cpu_read", gbaCpuRead}};
+        return true;
+    case kGbaReadSave:
+        out = {{"ram_read", gbaRamRead}};
+        return true;
+    case kGbaWriteSave:
+        out = {{"ram_write", gbaRamWrite}, {"ram_erase", ramErase}};
+        return true;
+    default:
+        out.clear();
+        return false;
+    }
+}
+
+} // namespace corvane

@@ -1,0 +1,74 @@
+#include "script/SaveNatives.h"
+
+#include "device/CartOps.h"
+#include "script/NativeSupport.h"
+
+namespace corvane {
+
+namespace {
+
+using namespace native;
+
+// cpu_peek(d, address) -> the bus byte at the low 16 bits of address.
+SQInteger cpuPeek(HSQUIRRELVM v) {
+    SQInteger address = 0;
+    ScriptWorker* w = nullptr;
+    if (SQ_FAILED(needArgs(v, 2)) || !intArg(v, 3, address) || SQ_FAILED(workerArg(v, &w))) {
+        return SQ_ERROR;
+    }
+    const ReadOp op = cartOps().gbCpuRead;
+    if (op == nullptr) {
+        return sq_throwerror(v, "the device is not set up for this access");
+    }
+    uint8_t byte = 0;
+    if (op(low16(address), &byte, 1) != 1) {
+        return raise(v, "reading the bus at 0x%X failed: the device does not answer",
+                     static_cast<unsigned>(low16(address)));
+    }
+    sq_pushinteger(v, byte);
+    return 1;
+}
+
+// buf_put(d, value): one byte into the transfer buffer.
+SQInteger bufPut(HSQUIRRELVM v) {
+    SQInteger value = 0;
+    ScriptWorker* w = nullptr;
+    if (SQ_FAILED(needArgs(v, 2)) || !intArg(v, 3, value) || SQ_FAILED(workerArg(v, &w))) {
+        return SQ_ERROR;
+    }
+    if (!room(v, *w, 1)) {
+        return SQ_ERROR;
+    }
+    w->transferBuf[w->transferPos++] = static_cast<uint8_t>(value);
+    w->progress(w->transferPos, w->ramSize);
+    return 0;
+}
+
+// buf_get(d) -> the next byte of the transfer buffer.
+SQInteger bufGet(HSQUIRRELVM v) {
+    ScriptWorker* w = nullptr;
+    if (SQ_FAILED(needArgs(v, 1)) || SQ_FAILED(workerArg(v, &w))) {
+        return SQ_ERROR;
+    }
+    if (!room(v, *w, 1)) {
+        return SQ_ERROR;
+    }
+    sq_pushinteger(v, w->transferBuf[w->transferPos++]);
+    w->progress(w->transferPos, w->ramSize);
+    return 1;
+}
+
+} // namespace
+
+std::vector<NativeBinding> gbSaveNatives(int32_t operation) {
+    switch (operation) {
+    case kGbReadSave:
+        return {{"cpu_peek", cpuPeek}, {"buf_put", bufPut}};
+    case kGbWriteSave:
+        return {{"cpu_peek", cpuPeek}, {"buf_get", bufGet}};
+    default:
+        return {};
+    }
+}
+
+} // namespace corvane

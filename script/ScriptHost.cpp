@@ -1,0 +1,249 @@
+#include "script/ScriptHost.h"
+
+#include "device/CartOps.h"
+#include "device/Commands.h"
+#include "device/Link.h"
+#include "script/Natives.h"
+#include "script/SaveNatives.h"
+
+#include <sqstdaux.h>
+#include <sqstdio.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+// The runner's fixed messages (translation context "QObject").
+constexpr const char* kUnknownOperation = QT_TRANSLATE_NOOP("QObject", "Unknow operate!");
+constexpr const char* kScriptError = QT_TRANSLATE_NOOP("QObject", "dump core script error\n");
+constexpr const char* kStartDumpRom = QT_TRANSLATE_NOOP("QObject", "Start dump rom...");
+constexpr const char* kDumpRomFinish = QT_TRANSLATE_NOOP("QObject", "Dump rom finish.");
+constexpr const char* kStartDumpSave = QT_TRANSLATE_NOOP("QObject", "Start dump save...");
+constexpr const char* kDumpSaveFinish = QT_TRANSLATE_NOOP("QObject", "Dump save finish.");
+constexpr const char* kStartWriteSave = QT_TRANSLATE_NOOP("QObject", "Start write save...");
+constexpr const char* kWriteSaveFinish = QT_TRANSLATE_NOOP("QObject", "Write save finish.");
+constexpr const char* kStartErase = QT_TRANSLATE_NOOP("QObject", "Start erase flash chip...");
+constexpr const char* kEraseFinish = QT_TRANSLATE_NOOP("QObject", "Erase flash chip finish.");
+constexpr const char* kStartFlash = QT_TRANSLATE_NOOP("QObject", "Start flash ROM...");
+constexpr const char* kFlashFinish = QT_TRANSLATE_NOOP("QObject", "Flash ROM finish.");
+constexpr const char* kEraseStatusFailed =
+    QT_TRANSLATE_NOOP("QObject", "Erase status read failed: the device does not answer.");
+constexpr const char* kEraseSendFailed =
+    QT_TRANSLATE_NOOP("QObject", "Erase command failed: the device does not answer.");
+
+constexpr uint8_t kErased = 0xFF;
+
+bool cancelled(const ScriptWorker& w) {
+    return w.cancelFlag.load() != 0;
+}
+
+// One byte at GB bus address 0, the flash chip's status while it erases.
+bool readRomStatus(uint8_t& status) {
+    const ReadOp op = cartOps().gbCpuRead;
+    return op != nullptr && op(0, &status, 1) == 1;
+}
+
+// Ten bytes at save address 0 through the SRAM read, whatever save access is
+// installed. The same exchange as gbaSramRead (one GbaSramRead sector, then
+// the answer from the information file), but every step is checked, so a
+// board that has gone away is noticed instead of polled for ever.
+bool readSaveStatus(uint8_t* status, int32_t length) {
+    uint8_t sector[kSectorSize] = {};
+    sector[1] = group::Gba;
+    sector[2] = cmd::GbaSramRead;
+    putLe(sector + kGbaAddress, 3, 0);
+    putLe(sector + kGbaCount, 2, static_cast<uint32_t>(length));
+    return sendSectors(sector, kSectorSize) > 0 && readInfoFile(0, status, length) == length;
+}
+
+// Waits for the GB flash chip's erase: address 0 reads 0xFF when it is done.
+bool waitRomErase(ScriptWorker& w) {
+    uint8_t status = 0;
+    w.pollDelay(kErasePollMs);
+    if (!readRomStatus(status)) {
+        w.logMessage(kEraseStatusFailed);
+        return false;
+    }
+    while (status != kErased) {
+        if (cancelled(w)) {
+            return false;
+        }
+        w.pollDelay(kErasePollMs);
+        if (!readRomStatus(status)) {
+            w.logMessage(kEraseStatusFailed);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Erases a GBA flash save and waits for the chip.
+bool eraseFlashSave(ScriptWorker& w) {
+    w.logMessage(kStartErase);
+    if (eraseGbaFlashSave() <= 0) {
+        w.logMessage(kEraseSendFailed);
+        return false;
+    }
+    for (;;) {
+        w.pollDelay(kErasePollMs);
+        uint8_t status[10] = {};
+        if (!readSaveStatus(status, sizeof status)) {
+            w.logMessage(kEraseStatusFailed);
+            return false;
+        }
+        if (status[0] == kErased) {
+            break;
+        }
+        if (cancelled(w)) {
+            return false;
+        }
+    }
+    w.logMessage(kEraseFinish);
+    return true;
+}
+
+} // namespace
+
+void ScriptWorker::pollDelay(int milliseconds) {
+    if (pollDelayHook) {
+        pollDelayHook(milliseconds);
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+}
+
+ScriptVm::ScriptVm(ScriptWorker& worker) : vm_(sq_open(1024)) {
+    sq_setforeignptr(vm_, static_cast<ScriptWorker*>(&worker));
+    sq_setprintfunc(vm_, scriptPrint, scriptPrint);
+    sq_pushroottable(vm_);
+    sqstd_seterrorhandlers(vm_);
+    sqstd_register_iolib(vm_);
+}
+
+ScriptVm::~ScriptVm() {
+    sq_pop(vm_, 1);
+    sq_close(vm_);
+}
+
+void registerNative(HSQUIRRELVM v, const char* name, SQFUNCTION fn) {
+    sq_pushroottable(v);
+    sq_pushstring(v, name, -1);
+    sq_newclosure(v, fn, 0);
+    sq_setnativeclosurename(v, -1, name); // names the native in error reports
+    sq_newslot(v, -3, SQFalse);
+    sq_pop(v, 1);
+}
+
+bool runScript(ScriptWorker& worker) {
+    std::vector<NativeBinding> natives;
+    if (!standardNatives(worker.operation, natives)) {
+        worker.logMessage(kUnknownOperation);
+        return false;
+    }
+    ScriptVm vm(worker);
+    for (const NativeBinding& n : natives) {
+        registerNative(vm.vm(), n.name, n.fn);
+    }
+    for (const NativeBinding& n : gbSaveNatives(worker.operation)) {
+        registerNative(vm.vm(), n.name, n.fn);
+    }
+    return runOperation(vm.vm(), worker);
+}
+
+bool runOperation(HSQUIRRELVM v, ScriptWorker& worker) {
+    const std::string path = worker.scriptFile();
+    if (SQ_FAILED(sqstd_dofile(v, path.c_str(), SQFalse, SQTrue))) {
+        worker.logMessage(kScriptError);
+        return false;
+    }
+    SQRESULT r = SQ_ERROR;
+    const char* finish = nullptr;
+    switch (worker.operation) {
+    case kGbReadRom:
+    case kGbaReadRom:
+        worker.logMessage(kStartDumpRom);
+        r = callScriptFunction(v, "cpu_dump", worker, {worker.romSize, worker.romSize});
+        finish = kDumpRomFinish;
+        break;
+    case kGbReadSave:
+    case kGbaReadSave:
+        worker.logMessage(kStartDumpSave);
+        r = callScriptFunction(v, "save_dump", worker, {worker.ramSize, worker.ramSize});
+        finish = kDumpSaveFinish;
+        break;
+    case kGbaWriteSave:
+    case kGbWriteSave:
+        if (worker.operation == kGbaWriteSave && worker.ramType == 1 && !eraseFlashSave(worker)) {
+            return false;
+        }
+        worker.logMessage(kStartWriteSave);
+        r = callScriptFunction(v, "save_write", worker, {worker.ramSize, worker.ramSize});
+        finish = kWriteSaveFinish;
+        break;
+    case kGbWriteRom:
+        worker.logMessage(kStartErase);
+        callScriptFunction(v, "cpu_erase", worker, {worker.romSize, worker.flash16Bit});
+        if (!waitRomErase(worker)) {
+            return false;
+        }
+        worker.logMessage(kEraseFinish);
+        worker.logMessage(kStartFlash);
+        r = callScriptFunction(v, "cpu_flash", worker, {worker.romSize, worker.romSize});
+        finish = kFlashFinish;
+        break;
+    default:
+        return false;
+    }
+    worker.logMessage(finish);
+    return SQ_SUCCEEDED(r);
+}
+
+SQRESULT callScriptFunction(HSQUIRRELVM v, const char* name, ScriptWorker& worker,
+                            std::initializer_list<int32_t> args) {
+    const SQInteger top = sq_gettop(v);
+    sq_pushroottable(v);
+    sq_pushstring(v, name, -1);
+    if (SQ_FAILED(sq_get(v, -2))) {
+        sq_settop(v, top);
+        return SQ_ERROR;
+    }
+    sq_pushroottable(v);
+    sq_pushuserpointer(v, static_cast<ScriptWorker*>(&worker));
+    for (const int32_t a : args) {
+        sq_pushinteger(v, a);
+    }
+    const SQRESULT r = sq_call(v, static_cast<SQInteger>(args.size()) + 2, SQFalse, SQTrue);
+    sq_settop(v, top);
+    return r;
+}
+
+void scriptPrint(HSQUIRRELVM v, const SQChar* format, ...) {
+    char text[1024] = {};
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    if (auto* worker = static_cast<ScriptWorker*>(sq_getforeignptr(v))) {
+        worker->logText(text);
+    }
+}
+
+SQRESULT workerArg(HSQUIRRELVM v, ScriptWorker** worker) {
+    SQUserPointer p = nullptr;
+    // A script cannot make a userpointer; the one it passes on must still be
+    // the d it was given.
+    if (SQ_FAILED(sq_getuserpointer(v, 2, &p)) || p != sq_getforeignptr(v)) {
+        return sq_throwerror(v, "1st argument must be d (userpointer)");
+    }
+    *worker = static_cast<ScriptWorker*>(p);
+    return 0;
+}
+
+} // namespace corvane

@@ -1,0 +1,73 @@
+// The script host: one Squirrel interpreter per cartridge operation, the
+// natives of that operation, the cartridge script and its entry function.
+//
+// runScript is the one call the worker makes. It binds the operation's
+// natives, loads the script from the worker's scriptFile(), calls the entry
+// function (cpu_dump, save_dump, save_write, or cpu_erase then cpu_flash) with
+// the worker handle d and two integers, and for ROM flashes and GBA flash saves
+// waits for the chip's erase between. Everything the interpreter prints goes
+// to the worker's log.
+#pragma once
+
+#include "script/ScriptWorker.h"
+
+#include <squirrel.h>
+
+#include <cstdint>
+#include <initializer_list>
+
+// Marks a fixed message for the translation tools without any Qt here; the
+// worker translates the text when it shows it.
+#ifndef QT_TRANSLATE_NOOP
+#define QT_TRANSLATE_NOOP(context, text) text
+#endif
+
+namespace corvane {
+
+// One interpreter, opened for one operation and closed with the object:
+// a 1024-slot stack, the worker as foreign pointer, scriptPrint as print and
+// error function, the standard error handlers and the io library in the root
+// table (no other standard library). The root table stays pushed for the
+// interpreter's whole life.
+class ScriptVm {
+public:
+    explicit ScriptVm(ScriptWorker& worker);
+    ~ScriptVm();
+    ScriptVm(const ScriptVm&) = delete;
+    ScriptVm& operator=(const ScriptVm&) = delete;
+
+    HSQUIRRELVM vm() const { return vm_; }
+
+private:
+    HSQUIRRELVM vm_;
+};
+
+// Creates `name` in the root table as a native closure of fn.
+void registerNative(HSQUIRRELVM v, const char* name, SQFUNCTION fn);
+
+// Runs the worker's operation; true when its deciding entry call succeeded.
+// Operation 5 and values outside 0..7 log "Unknow operate!" and open no
+// interpreter.
+bool runScript(ScriptWorker& worker);
+
+// Loads the script into v and runs the operation (with the erase waits).
+bool runOperation(HSQUIRRELVM v, ScriptWorker& worker);
+
+// Calls the root-table function `name` with the environment, d and the
+// integers given. The interpreter's call result: negative on failure, also
+// when no such function exists (then nothing is printed).
+SQRESULT callScriptFunction(HSQUIRRELVM v, const char* name, ScriptWorker& worker,
+                            std::initializer_list<int32_t> args);
+
+// The interpreter's print and error function: one log line of at most 1023
+// bytes per call.
+void scriptPrint(HSQUIRRELVM v, const SQChar* format, ...);
+
+// Fetches argument 2 of a native call (d) as the worker. Negative after
+// raising "1st argument must be d (userpointer)".
+SQRESULT workerArg(HSQUIRRELVM v, ScriptWorker** worker);
+
+// The pause between two status reads of an erase wait.
+constexpr int kErasePollMs = 1000;
+
+} // namespace corvane
