@@ -20,7 +20,7 @@ packages=(
     qtbase5-dev qttools5-dev qttools5-dev-tools
     libfuse3-dev fuse3 libblkid-dev dosfstools
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    mame-data
+    mame-data python3
     xvfb xauth
     g++-mingw-w64-x86-64
     clang-format
