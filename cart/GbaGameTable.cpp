@@ -1,0 +1,38 @@
+#include "cart/GbaGameTable.h"
+
+#include <cstddef>
+#include <cstring>
+
+// The table's bytes and their count, embedded by GbaGameData.cpp.
+extern const uint8_t corvaneGbaGamesBegin[] __asm__("corvane_gba_games_begin");
+extern const uint32_t corvaneGbaGamesSize __asm__("corvane_gba_games_size");
+
+namespace corvane {
+
+std::string_view GbaGameRow::field(int offset, int width) const {
+    const auto* text = reinterpret_cast<const char*>(bytes_ + offset);
+    const auto size = static_cast<std::size_t>(width);
+    const void* zero = std::memchr(text, 0, size);
+    return {text, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : size};
+}
+
+const GbaGameTable& GbaGameTable::builtIn() {
+    static const GbaGameTable table(corvaneGbaGamesBegin,
+                                    static_cast<int32_t>(corvaneGbaGamesSize / GbaGameRow::kSize));
+    return table;
+}
+
+GbaGameRow GbaGameTable::row(int32_t index) const {
+    return GbaGameRow(rows_ + static_cast<std::ptrdiff_t>(index) * GbaGameRow::kSize);
+}
+
+int32_t GbaGameTable::find(std::string_view code) const {
+    for (int32_t i = 0; i < rowCount_; ++i) {
+        if (row(i).codes().find(code) != std::string_view::npos) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace corvane

@@ -1,0 +1,44 @@
+// Decoding the header of a Game Boy Advance cartridge and identifying the game
+// through the built-in game table.
+#pragma once
+
+#include "cart/GbaGameTable.h"
+
+#include <cstdint>
+#include <string>
+
+namespace corvane {
+
+// The GBA save-memory kind as the user and the game table see it.
+enum SaveKind : int32_t {
+    SaveSram = 0,
+    SaveFlash = 1,
+    SaveEeprom = 2, // shown as "EEP"
+};
+
+// What the game table tells about a GBA cartridge. Texts are UTF-8.
+struct GbaCartInfo {
+    std::string title;
+    std::string year;
+    std::string publisher;
+    std::string codes;   // the row's product codes, e.g. "AGB-A5AE-USA, AGB-A5AP-EUR"
+    int32_t romSize = 0; // bytes; 0 when no row matched
+    int32_t ramSize = 0; // save-memory bytes; 0 when the row has no known save type
+    int32_t ramType = 0; // SaveKind
+};
+
+// Checks the logo at 0x04 of block (the first bytes read from the cartridge;
+// at least 0xB0 of them) and looks the game code at 0xAC up in table: the
+// first row whose codes field contains the code. Returns false when the logo
+// does not match, and then info is left exactly as it was. Returns true when
+// it matches, whether or not the game is found: info then holds the matching
+// row, or, when no row matched, empty texts and zero sizes (info.romSize is
+// non-zero exactly when a row matched). A game code that is not four
+// upper-case letters or digits (a blank or damaged header) matches no row.
+// Pure: no I/O, no state.
+bool decodeGbaHeader(const uint8_t* block, GbaCartInfo& info, const GbaGameTable& table);
+
+// The same with the built-in table.
+bool decodeGbaHeader(const uint8_t* block, GbaCartInfo& info);
+
+} // namespace corvane

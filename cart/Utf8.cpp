@@ -1,0 +1,75 @@
+#include "cart/Utf8.h"
+
+#include <cstdint>
+
+namespace corvane {
+
+namespace {
+
+const char kReplacement[] = "\xEF\xBF\xBD";
+
+} // namespace
+
+std::string toValidUtf8(const char* bytes, std::size_t length) {
+    std::string out;
+    out.reserve(length);
+    std::size_t i = 0;
+    while (i < length) {
+        const auto lead = static_cast<uint8_t>(bytes[i]);
+        if (lead < 0x80) {
+            out.push_back(bytes[i]);
+            ++i;
+            continue;
+        }
+        // Continuation bytes still to come and the range the first of them
+        // must lie in (which rules out overlong forms, surrogates and code
+        // points past U+10FFFF).
+        int need = 0;
+        uint8_t low = 0x80;
+        uint8_t high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            need = 1;
+        } else if (lead == 0xE0) {
+            need = 2;
+            low = 0xA0;
+        } else if (lead == 0xED) {
+            need = 2;
+            high = 0x9F;
+        } else if (lead >= 0xE1 && lead <= 0xEF) {
+            need = 2;
+        } else if (lead == 0xF0) {
+            need = 3;
+            low = 0x90;
+        } else if (lead >= 0xF1 && lead <= 0xF3) {
+            need = 3;
+        } else if (lead == 0xF4) {
+            need = 3;
+            high = 0x8F;
+        } else {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        int got = 0;
+        while (got < need && end < length) {
+            const auto next = static_cast<uint8_t>(bytes[end]);
+            if (next < low || next > high) {
+                break;
+            }
+            ++end;
+            ++got;
+            low = 0x80;
+            high = 0xBF;
+        }
+        if (got == need) {
+            out.append(bytes + i, end - i);
+        } else {
+            out += kReplacement;
+        }
+        i = end;
+    }
+    return out;
+}
+
+} // namespace corvane
