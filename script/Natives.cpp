@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 namespace corvane {
 
@@ -38,9 +39,11 @@ bool room(HSQUIRRELVM v, const ScriptWorker& w, int64_t length) {
     if (w.transferBuf != nullptr && length >= 0 && length <= left) {
         return true;
     }
-    raise(v, "a transfer of %lld bytes at position %d does not fit the transfer buffer of %d bytes",
-          static_cast<long long>(length), static_cast<int>(w.transferPos),
-          static_cast<int>(w.transferSize));
+    const std::string text = "a transfer of " + std::to_string(length) + " bytes at position " +
+                             std::to_string(w.transferPos) +
+                             " does not fit the transfer buffer of " +
+                             std::to_string(w.transferSize) + " bytes";
+    sq_throwerror(v, text.c_str());
     return false;
 }
 
