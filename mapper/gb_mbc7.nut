@@ -1,0 +1,177 @@
+// MBC7 cartridges (GB/GBC), those with the accelerometer.
+//
+// ROM: up to 2 MiB in 16 KiB banks; 0x2000-0x3FFF chooses the bank at
+// 0x4000-0x7FFF.
+// Save: a 93LC56-style serial EEPROM of 128 16-bit words, driven bit by bit
+// through 0xA080 (bit 7 CS, bit 6 CLK, bit 1 DI, bit 0 DO) once both enables
+// are set (0x0A at 0x0000-0x1FFF, 0x40 at 0x4000-0x5FFF). The save file is
+// the 256 bytes of the EEPROM, each word low byte first, as emulators keep
+// it. A larger save size leaves the bytes after the first 256 untouched (a
+// dump fills them with zeros, a write ignores them).
+//
+// The standard natives cannot carry this protocol: they move cartridge bytes
+// into the transfer buffer but never show one to the script, and the EEPROM
+// answers one bit at a time in bit 0 of a bus byte. The save entry points
+// therefore use the save extras cpu_peek (one bus byte to the script),
+// buf_put and buf_get (one byte into or out of the transfer buffer), which
+// the host binds for GB/GBC save operations only.
+
+const ROM_MAX = 0x200000;
+const EE = 0xA080;
+const EE_BYTES = 256;
+
+function cpu_dump(d, size, unused) {
+    if (size > ROM_MAX)
+        throw "MBC7 cartridges hold at most 2 MiB of ROM";
+    local pos = 0;
+    local bank = 0;
+    while (pos < size) {
+        local len = size - pos;
+        if (len > 0x4000)
+            len = 0x4000;
+        if (bank == 0) {
+            cpu_read(d, 0x0000, len);
+        } else {
+            cpu_write(d, 0x2000, bank);
+            cpu_read(d, 0x4000, len);
+        }
+        pos += len;
+        bank++;
+    }
+    cpu_write(d, 0x2000, 1);
+}
+
+// Sends (address, value) pairs in order, eight to a cpu_write call.
+function write_pairs(d, pairs) {
+    for (local i = 0; i < pairs.len(); i += 16) {
+        local args = [this, d];
+        local end = i + 16 < pairs.len() ? i + 16 : pairs.len();
+        for (local k = i; k < end; k++)
+            args.append(pairs[k]);
+        cpu_write.acall(args);
+    }
+}
+
+// Appends `count` bits of value, most significant first: DI is set while CLK
+// is low and taken by the EEPROM on the rising edge.
+function ee_bits(pairs, value, count) {
+    for (local i = count - 1; i >= 0; i--) {
+        local di = ((value >> i) & 1) << 1;
+        pairs.extend([EE, 0x80 | di, EE, 0xC0 | di]);
+    }
+}
+
+// Selects the chip and sends start bit, 2-bit opcode and 8-bit address.
+function ee_command(d, opcode, address) {
+    local pairs = [EE, 0x00, EE, 0x80];
+    ee_bits(pairs, (1 << 10) | (opcode << 8) | (address & 0xFF), 11);
+    write_pairs(d, pairs);
+}
+
+function ee_open(d) {
+    cpu_write(d, 0x0000, 0x0A, 0x4000, 0x40, EE, 0x00);
+}
+
+function ee_close(d) {
+    cpu_write(d, EE, 0x00, 0x4000, 0x00, 0x0000, 0x00);
+}
+
+function ee_words(size) {
+    return (size > EE_BYTES ? EE_BYTES : size) / 2;
+}
+
+function save_dump(d, size, unused) {
+    local words = ee_words(size);
+    ee_open(d);
+    // READ from word 0; the EEPROM goes on with the next word for as long as
+    // the clock runs. A dummy 0 comes before the first data bit, on the
+    // command's last edge.
+    ee_command(d, 2, 0);
+    for (local w = 0; w < words; w++) {
+        local value = 0;
+        for (local b = 0; b < 16; b++) {
+            cpu_write(d, EE, 0x80, EE, 0xC0);
+            value = (value << 1) | (cpu_peek(d, EE) & 1);
+        }
+        buf_put(d, value & 0xFF);
+        buf_put(d, value >> 8);
+    }
+    ee_close(d);
+}
+
+// After a write the chip shows busy (DO 0) until the cell is programmed.
+function ee_wait_ready(d) {
+    cpu_write(d, EE, 0x00, EE, 0x80);
+    for (local i = 0; i < 1000; i++) {
+        if (cpu_peek(d, EE) & 1) {
+            cpu_write(d, EE, 0x00);
+            return;
+        }
+    }
+    throw "the MBC7 EEPROM stays busy";
+}
+
+function save_write(d, size, unused) {
+    local words = ee_words(size);
+    ee_open(d);
+    ee_command(d, 0, 0xC0); // EWEN: writes allowed
+    cpu_write(d, EE, 0x00);
+    for (local w = 0; w < words; w++) {
+        local lo = buf_get(d);
+        local hi = buf_get(d);
+        local pairs = [EE, 0x00, EE, 0x80];
+        ee_bits(pairs, (1 << 10) | (1 << 8) | w, 11); // WRITE word w
+        ee_bits(pairs, (hi << 8) | lo, 16);
+        write_pairs(d, pairs);
+        ee_wait_ready(d);
+    }
+    ee_command(d, 0, 0x00); // EWDS: writes locked again
+    ee_close(d);
+}
+
+// ---------------------------------------------------------------------------
+// GB/GBC flash cartridges (FLASH command). Their controller is
+// MBC5-compatible whatever game they hold, so the same code serves every
+// controller script: ROM bank low 8 bits at 0x2000, bit 8 at 0x3000, bank 0
+// fixed at 0x0000-0x3FFF. The chip speaks the AMD/JEDEC command set:
+//   8-bit chip:            unlock 0x555 <- 0xAA, 0x2AA <- 0x55
+//   16-bit chip (byte mode): unlock 0xAAA <- 0xAA, 0x555 <- 0x55
+// chip erase = unlock, 0x80, unlock, 0x10 (at the first unlock address).
+// The host waits after cpu_erase until address 0 reads 0xFF; rom_write lets
+// the board run the program sequence per byte with the width that
+// rom_flash_cfg chose.
+
+flash_wide <- 0;
+
+function cpu_erase(d, size, wide) {
+    ::flash_wide = wide ? 1 : 0;
+    if (::flash_wide) {
+        cpu_write(d, 0x0000, 0xF0, 0xAAA, 0xAA, 0x555, 0x55, 0xAAA, 0x80,
+                     0xAAA, 0xAA, 0x555, 0x55, 0xAAA, 0x10);
+    } else {
+        cpu_write(d, 0x0000, 0xF0, 0x555, 0xAA, 0x2AA, 0x55, 0x555, 0x80,
+                     0x555, 0xAA, 0x2AA, 0x55, 0x555, 0x10);
+    }
+}
+
+function cpu_flash(d, size, unused) {
+    if (size > 0x800000)
+        throw "GB flash cartridges hold at most 8 MiB";
+    rom_flash_cfg(d, ::flash_wide);
+    local pos = 0;
+    local bank = 0;
+    while (pos < size) {
+        local len = size - pos;
+        if (len > 0x4000)
+            len = 0x4000;
+        if (bank == 0) {
+            rom_write(d, 0x0000, len);
+        } else {
+            cpu_write(d, 0x2000, bank & 0xFF, 0x3000, (bank >> 8) & 1);
+            rom_write(d, 0x4000, len);
+        }
+        pos += len;
+        bank++;
+    }
+    cpu_write(d, 0x2000, 1, 0x3000, 0, 0x0000, 0xF0);
+}

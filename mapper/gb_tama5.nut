@@ -1,0 +1,132 @@
+// TAMA5 cartridges (GB/GBC).
+//
+// The controller is a register file reached through two bus addresses:
+// 0xA001 takes a register number, 0xA000 a 4-bit value for it (and reads
+// 0xF0 | the nibble the selected register shows). Registers: 0 ROM bank low
+// 4 bits, 1 ROM bank bit 4, 4/5 data low/high nibble, 6 command (bit 0
+// memory address bit 4; 0 write, 2 read), 7 memory address low nibble
+// (writing it carries the command out), 0xA status (reads 1 when ready),
+// 0xC/0xD data out low/high nibble.
+// ROM: up to 512 KiB in 16 KiB banks, the chosen bank at 0x4000-0x7FFF.
+// Save: 32 bytes of memory behind the registers. The save file holds them in
+// address order, 32 bytes. A larger save size leaves the bytes after the
+// first 32 untouched (a dump fills them with zeros, a write ignores them).
+//
+// The standard natives cannot carry the memory protocol: every byte comes
+// back as two nibbles that the script must see and join. The save entry
+// points therefore use the save extras cpu_peek (one bus byte to the script),
+// buf_put and buf_get (one byte into or out of the transfer buffer), which
+// the host binds for GB/GBC save operations only.
+
+const ROM_MAX = 0x80000;
+const MEM_BYTES = 32;
+
+function select_bank(d, bank) {
+    cpu_write(d, 0xA001, 0, 0xA000, bank & 0x0F, 0xA001, 1, 0xA000, (bank >> 4) & 1);
+}
+
+function cpu_dump(d, size, unused) {
+    if (size > ROM_MAX)
+        throw "TAMA5 cartridges hold at most 512 KiB of ROM";
+    cpu_write(d, 0xA001, 0x0A, 0xA000, 0x0A);
+    local pos = 0;
+    local bank = 0;
+    while (pos < size) {
+        local len = size - pos;
+        if (len > 0x4000)
+            len = 0x4000;
+        if (bank == 0) {
+            cpu_read(d, 0x0000, len);
+        } else {
+            select_bank(d, bank);
+            cpu_read(d, 0x4000, len);
+        }
+        pos += len;
+        bank++;
+    }
+    select_bank(d, 1);
+}
+
+// Wakes the controller: 0x0A to register 0xA, then wait until it reads 1.
+function open_tama(d) {
+    cpu_write(d, 0xA001, 0x0A, 0xA000, 0x0A);
+    for (local i = 0; i < 100; i++) {
+        if ((cpu_peek(d, 0xA000) & 0x0F) == 1)
+            return;
+    }
+    throw "the TAMA5 controller does not answer";
+}
+
+function mem_bytes(size) {
+    return size > MEM_BYTES ? MEM_BYTES : size;
+}
+
+function save_dump(d, size, unused) {
+    open_tama(d);
+    local n = mem_bytes(size);
+    for (local a = 0; a < n; a++) {
+        cpu_write(d, 0xA001, 6, 0xA000, 2 | (a >> 4), 0xA001, 7, 0xA000, a & 0x0F,
+                     0xA001, 0x0C);
+        local lo = cpu_peek(d, 0xA000) & 0x0F;
+        cpu_write(d, 0xA001, 0x0D);
+        local hi = cpu_peek(d, 0xA000) & 0x0F;
+        buf_put(d, (hi << 4) | lo);
+    }
+}
+
+function save_write(d, size, unused) {
+    open_tama(d);
+    local n = mem_bytes(size);
+    for (local a = 0; a < n; a++) {
+        local v = buf_get(d);
+        cpu_write(d, 0xA001, 4, 0xA000, v & 0x0F, 0xA001, 5, 0xA000, v >> 4,
+                     0xA001, 6, 0xA000, a >> 4, 0xA001, 7, 0xA000, a & 0x0F);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// GB/GBC flash cartridges (FLASH command). Their controller is
+// MBC5-compatible whatever game they hold, so the same code serves every
+// controller script: ROM bank low 8 bits at 0x2000, bit 8 at 0x3000, bank 0
+// fixed at 0x0000-0x3FFF. The chip speaks the AMD/JEDEC command set:
+//   8-bit chip:            unlock 0x555 <- 0xAA, 0x2AA <- 0x55
+//   16-bit chip (byte mode): unlock 0xAAA <- 0xAA, 0x555 <- 0x55
+// chip erase = unlock, 0x80, unlock, 0x10 (at the first unlock address).
+// The host waits after cpu_erase until address 0 reads 0xFF; rom_write lets
+// the board run the program sequence per byte with the width that
+// rom_flash_cfg chose.
+
+flash_wide <- 0;
+
+function cpu_erase(d, size, wide) {
+    ::flash_wide = wide ? 1 : 0;
+    if (::flash_wide) {
+        cpu_write(d, 0x0000, 0xF0, 0xAAA, 0xAA, 0x555, 0x55, 0xAAA, 0x80,
+                     0xAAA, 0xAA, 0x555, 0x55, 0xAAA, 0x10);
+    } else {
+        cpu_write(d, 0x0000, 0xF0, 0x555, 0xAA, 0x2AA, 0x55, 0x555, 0x80,
+                     0x555, 0xAA, 0x2AA, 0x55, 0x555, 0x10);
+    }
+}
+
+function cpu_flash(d, size, unused) {
+    if (size > 0x800000)
+        throw "GB flash cartridges hold at most 8 MiB";
+    rom_flash_cfg(d, ::flash_wide);
+    local pos = 0;
+    local bank = 0;
+    while (pos < size) {
+        local len = size - pos;
+        if (len > 0x4000)
+            len = 0x4000;
+        if (bank == 0) {
+            rom_write(d, 0x0000, len);
+        } else {
+            cpu_write(d, 0x2000, bank & 0xFF, 0x3000, (bank >> 8) & 1);
+            rom_write(d, 0x4000, len);
+        }
+        pos += len;
+        bank++;
+    }
+    cpu_write(d, 0x2000, 1, 0x3000, 0, 0x0000, 0xF0);
+}
