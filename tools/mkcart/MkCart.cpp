@@ -1,0 +1,308 @@
+#include "tools/mkcart/MkCart.h"
+
+#include "cart/Logos.h"
+#include "tools/vboard/CartModels.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace corvane::mkcart {
+
+using vboard::GbaSave;
+using vboard::Mapper;
+
+namespace {
+
+bool fail(std::string* error, const std::string& message) {
+    if (error != nullptr) {
+        *error = message;
+    }
+    return false;
+}
+
+void stamp(std::vector<uint8_t>& rom, size_t at, uint32_t number) {
+    if (at + 6 > rom.size()) {
+        return;
+    }
+    std::memcpy(rom.data() + at, "BANK", 4);
+    rom[at + 4] = static_cast<uint8_t>(number);
+    rom[at + 5] = static_cast<uint8_t>(number >> 8);
+}
+
+void putText(std::vector<uint8_t>& rom, size_t at, size_t width, const std::string& text) {
+    std::memset(rom.data() + at, 0, width);
+    std::memcpy(rom.data() + at, text.data(), std::min(width, text.size()));
+}
+
+const char* saveIdString(GbaSave s) {
+    switch (s) {
+    case GbaSave::Sram:
+        return "SRAM_V113";
+    case GbaSave::Flash64k:
+        return "FLASH512_V133";
+    case GbaSave::Flash128k:
+        return "FLASH1M_V103";
+    case GbaSave::Eeprom512:
+    case GbaSave::Eeprom8k:
+        return "EEPROM_V124";
+    case GbaSave::None:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::vector<uint8_t> randomBytes(size_t length, uint64_t seed) {
+    std::vector<uint8_t> out(length);
+    uint64_t state = seed;
+    size_t i = 0;
+    while (i < length) {
+        // splitmix64
+        state += 0x9E3779B97F4A7C15ULL;
+        uint64_t z = state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        z ^= z >> 31;
+        for (int k = 0; k < 8 && i < length; ++k, ++i) {
+            out[i] = static_cast<uint8_t>(z >> (8 * k));
+        }
+    }
+    return out;
+}
+
+int gbRomSizeCode(uint32_t romSize) {
+    for (int code = 0; code <= 8; ++code) {
+        if (romSize == (0x8000U << code)) {
+            return code;
+        }
+    }
+    return -1;
+}
+
+int gbRamSizeCode(uint32_t ramSize) {
+    switch (ramSize) {
+    case 0:
+        return 0;
+    case 0x800:
+        return 1;
+    case 0x2000:
+        return 2;
+    case 0x8000:
+        return 3;
+    case 0x20000:
+        return 4;
+    case 0x10000:
+        return 5;
+    default:
+        return -1;
+    }
+}
+
+int gbCartType(const GbSpec& s) {
+    const bool ram = s.ramSize != 0;
+    switch (s.mapper) {
+    case Mapper::None:
+        return ram ? (s.battery ? 0x09 : 0x08) : 0x00;
+    case Mapper::Mbc1:
+        return ram ? (s.battery ? 0x03 : 0x02) : 0x01;
+    case Mapper::Mbc2:
+        return ram ? -1 : (s.battery ? 0x06 : 0x05);
+    case Mapper::Mbc3:
+        if (s.rtc) {
+            return ram ? 0x10 : 0x0F;
+        }
+        return ram ? (s.battery ? 0x13 : 0x12) : 0x11;
+    case Mapper::Mbc5:
+        if (s.rumble) {
+            return ram ? (s.battery ? 0x1E : 0x1D) : 0x1C;
+        }
+        return ram ? (s.battery ? 0x1B : 0x1A) : 0x19;
+    case Mapper::Mbc7:
+        return ram ? -1 : 0x22;
+    case Mapper::Tama5:
+        return ram ? -1 : 0xFD;
+    }
+    return -1;
+}
+
+uint8_t gbHeaderChecksum(const uint8_t* rom) {
+    uint8_t x = 0;
+    for (int i = 0x134; i <= 0x14C; ++i) {
+        x = static_cast<uint8_t>(x - rom[i] - 1);
+    }
+    return x;
+}
+
+uint16_t gbGlobalChecksum(const std::vector<uint8_t>& rom) {
+    uint16_t sum = 0;
+    for (size_t i = 0; i < rom.size(); ++i) {
+        if (i != 0x14E && i != 0x14F) {
+            sum = static_cast<uint16_t>(sum + rom[i]);
+        }
+    }
+    return sum;
+}
+
+uint8_t gbaComplement(const uint8_t* rom) {
+    uint8_t chk = 0;
+    for (int i = 0xA0; i <= 0xBC; ++i) {
+        chk = static_cast<uint8_t>(chk - rom[i]);
+    }
+    return static_cast<uint8_t>(chk - 0x19);
+}
+
+std::vector<uint8_t> makeGbImage(const GbSpec& spec, std::string* error) {
+    const int romCode = gbRomSizeCode(spec.romSize);
+    const int ramCode = gbRamSizeCode(spec.ramSize);
+    const int type = gbCartType(spec);
+    if (romCode < 0 || spec.romSize > vboard::maxRomSize(spec.mapper)) {
+        fail(error, "ROM size " + vboard::sizeText(spec.romSize) + " does not exist for " +
+                        vboard::mapperName(spec.mapper) + " (32 KiB << n, at most " +
+                        vboard::sizeText(vboard::maxRomSize(spec.mapper)) + ")");
+        return {};
+    }
+    if (ramCode < 0 || spec.ramSize > vboard::maxRamSize(spec.mapper) || type < 0) {
+        fail(error, "RAM size " + vboard::sizeText(spec.ramSize) + " does not exist for " +
+                        vboard::mapperName(spec.mapper));
+        return {};
+    }
+    if (spec.rtc && spec.mapper != Mapper::Mbc3) {
+        fail(error, "only MBC3 cartridges have a clock");
+        return {};
+    }
+    if (spec.rumble && spec.mapper != Mapper::Mbc5) {
+        fail(error, "only MBC5 cartridges have rumble");
+        return {};
+    }
+    std::vector<uint8_t> rom = randomBytes(spec.romSize, spec.seed);
+    for (uint32_t bank = 0; bank < spec.romSize / 0x4000; ++bank) {
+        stamp(rom, bank * 0x4000, bank);
+    }
+    const uint8_t entry[4] = {0x00, 0xC3, 0x50, 0x01};
+    std::memcpy(rom.data() + 0x100, entry, 4);
+    std::memcpy(rom.data() + kGbLogoOffset, kGbLogo, kGbLogoSize);
+    putText(rom, 0x134, spec.cgb ? 15 : 16, spec.title);
+    if (spec.cgb) {
+        rom[0x143] = 0x80;
+    }
+    rom[0x144] = '0';
+    rom[0x145] = '0';
+    rom[0x146] = 0x00;
+    rom[0x147] = static_cast<uint8_t>(type);
+    rom[0x148] = static_cast<uint8_t>(romCode);
+    rom[0x149] = static_cast<uint8_t>(ramCode);
+    rom[0x14A] = 0x01;
+    rom[0x14B] = 0x33;
+    rom[0x14C] = 0x00;
+    rom[0x14D] = gbHeaderChecksum(rom.data());
+    const uint16_t global = gbGlobalChecksum(rom);
+    rom[0x14E] = static_cast<uint8_t>(global >> 8);
+    rom[0x14F] = static_cast<uint8_t>(global);
+    return rom;
+}
+
+std::vector<uint8_t> makeGbaImage(const GbaSpec& spec, std::string* error) {
+    if (spec.romSize < 0x400 || spec.romSize > 0x2000000 || spec.romSize % 4 != 0) {
+        fail(error, "GBA ROM size must be a multiple of 4 from 1 KiB to 32 MiB");
+        return {};
+    }
+    if (spec.gameCode.size() != 4 || spec.maker.size() != 2 || spec.title.size() > 12) {
+        fail(error, "GBA game code takes 4 characters, maker 2, title up to 12");
+        return {};
+    }
+    std::vector<uint8_t> rom = randomBytes(spec.romSize, spec.seed);
+    for (uint32_t block = 1; block < spec.romSize / 0x10000; ++block) {
+        stamp(rom, static_cast<size_t>(block) * 0x10000, block);
+    }
+    stamp(rom, 0xC0, 0);
+    const uint8_t branch[4] = {0x2E, 0x00, 0x00, 0xEA}; // b 0x080000C0
+    std::memcpy(rom.data(), branch, 4);
+    std::memcpy(rom.data() + kGbaLogoOffset, kGbaLogo, kGbaLogoSize);
+    putText(rom, 0xA0, 12, spec.title);
+    putText(rom, 0xAC, 4, spec.gameCode);
+    putText(rom, 0xB0, 2, spec.maker);
+    rom[0xB2] = 0x96;
+    std::memset(rom.data() + 0xB3, 0, 0xBD - 0xB3);
+    rom[0xBD] = gbaComplement(rom.data());
+    rom[0xBE] = 0;
+    rom[0xBF] = 0;
+    if (const char* id = saveIdString(spec.save)) {
+        putText(rom, 0x200, 16, id);
+    }
+    return rom;
+}
+
+std::vector<uint8_t> makeGbSave(const GbSpec& spec, uint64_t seed) {
+    std::vector<uint8_t> out;
+    switch (spec.mapper) {
+    case Mapper::Mbc2:
+        out = randomBytes(512, seed);
+        for (uint8_t& b : out) {
+            b = static_cast<uint8_t>(0xF0 | (b & 0x0F));
+        }
+        return out;
+    case Mapper::Mbc7:
+        return randomBytes(256, seed);
+    case Mapper::Tama5:
+        return randomBytes(32, seed);
+    default:
+        break;
+    }
+    out = randomBytes(spec.ramSize, seed);
+    if (spec.mapper == Mapper::Mbc3 && spec.rtc) {
+        // Clock block: current and latched S, M, H, DL, DH as 32-bit words,
+        // then a zero timestamp (the clock does not advance on loading).
+        const std::vector<uint8_t> r = randomBytes(5, seed ^ 0x5A5A);
+        const uint8_t regs[5] = {static_cast<uint8_t>(r[0] % 60), static_cast<uint8_t>(r[1] % 60),
+                                 static_cast<uint8_t>(r[2] % 24), r[3],
+                                 static_cast<uint8_t>(r[4] & 0x01)};
+        for (int set = 0; set < 2; ++set) {
+            for (uint8_t v : regs) {
+                out.insert(out.end(), {v, 0, 0, 0});
+            }
+        }
+        out.insert(out.end(), 8, 0);
+    }
+    return out;
+}
+
+std::vector<uint8_t> makeGbaSave(GbaSave save, uint64_t seed) {
+    return randomBytes(vboard::gbaSaveSize(save), seed);
+}
+
+bool writeFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
+                     std::string* error) {
+    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (f == nullptr) {
+        return fail(error, "cannot create " + tmp + ": " + std::strerror(errno));
+    }
+    const bool ok =
+        std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0;
+    if (std::fclose(f) != 0 || !ok) {
+        std::remove(tmp.c_str());
+        return fail(error, "cannot write " + tmp);
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        const std::string why = std::strerror(errno);
+        std::remove(tmp.c_str());
+        return fail(error, "cannot create " + path + ": " + why);
+    }
+    return true;
+}
+
+bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return fail(error, "cannot open " + path + ": " + std::strerror(errno));
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+} // namespace corvane::mkcart

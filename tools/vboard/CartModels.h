@@ -1,0 +1,35 @@
+// The concrete cartridge models, built by the factory in Cartridge.cpp.
+#pragma once
+
+#include "tools/vboard/Cartridge.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace corvane::vboard {
+
+struct GbCartParams {
+    Mapper mapper = Mapper::None;
+    std::vector<uint8_t> rom;
+    uint32_t ramSize = 0; // external RAM (MBC2, MBC7 and TAMA5 have their own)
+    bool rtc = false;     // MBC3 clock
+    bool rumble = false;  // MBC5 rumble: RAM bank bit 3 drives the motor
+};
+
+std::unique_ptr<Cartridge> makeGbCart(GbCartParams params, const Clock& clock);
+// An MBC5-compatible cartridge whose ROM is a flash chip of chipSize bytes
+// holding `image` (the rest erased).
+std::unique_ptr<Cartridge> makeGbFlashCart(const std::vector<uint8_t>& image, uint32_t chipSize,
+                                           int width, uint32_t ramSize, uint32_t eraseMs,
+                                           const Clock& clock);
+std::unique_ptr<Cartridge> makeGbaCart(std::vector<uint8_t> rom, GbaSave save, uint32_t eraseMs,
+                                       const Clock& clock);
+
+// Largest ROM and external RAM each controller addresses.
+uint32_t maxRomSize(Mapper m);
+uint32_t maxRamSize(Mapper m);
+
+std::string sizeText(uint64_t bytes); // "512 B", "32 KiB", "8 MiB"
+
+} // namespace corvane::vboard
