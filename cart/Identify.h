@@ -1,0 +1,56 @@
+// Finding out what is attached: the board, and the cartridge in it.
+//
+// This is the work behind the Info command, kept apart from any window so the
+// command-line tool runs the very same steps: scan for the board, read the
+// first 8 KiB in GB/GBC mode and try the GB/GBC header, and only when that is
+// rejected switch to GBA mode, read again and try the GBA header and the game
+// table. The board is left in the last mode selected.
+#pragma once
+
+#include "cart/GbHeader.h"
+#include "cart/GbaHeader.h"
+
+#include <cstdint>
+#include <string>
+
+namespace corvane {
+
+struct CartridgeReport {
+    enum class Outcome {
+        NoBoard,       // no board drive found
+        GbInitFailed,  // the GB/GBC mode selection did not reach the board
+        GbReadFailed,  // the GB/GBC header read gave anything but 8 KiB
+        GbaInitFailed, // the GBA mode selection did not reach the board
+        GbaReadFailed, // the GBA header read gave anything but 8 KiB
+        Gb,            // a GB/GBC cartridge: gb holds its header
+        Gba,           // a GBA cartridge found in the game table: gba holds its row
+        GbaUnknown,    // a GBA header whose game is not in the table
+        Unrecognised,  // neither header recognised (no cartridge, dirty contact, ...)
+    };
+    Outcome outcome = Outcome::NoBoard;
+    std::string volumeLabel; // the board drive's label (from the scan)
+    std::string firmware;    // the board's firmware name (from the scan)
+    GbCartInfo gb;
+    GbaCartInfo gba;
+};
+
+constexpr int32_t kHeaderBlockSize = 0x2000;
+
+CartridgeReport identifyCartridge();
+
+// The Common Flash Interface query of a GB/GBC flash cartridge, issued with
+// the GB/GBC access operations (GB/GBC mode must be selected): enter the query
+// with 0x98 at 0xAA, read 128 bytes from 0, return to read mode with 0xF0.
+// A chip with a 16-bit bus answers "QRY" at the even offsets 0x20..0x24 in
+// byte mode; anything else (an 8-bit chip, a silent or absent chip) counts as
+// 8 bits wide.
+struct FlashProbe {
+    bool wide16 = false;
+    int sizeExponent = 0; // CFI device size n (2^n bytes) of a 16-bit chip; 0 otherwise
+    // The chip's size in bytes when n is 20..27 (1 MiB to 128 MiB), else 0.
+    int64_t sizeBytes() const;
+};
+
+FlashProbe probeGbFlash();
+
+} // namespace corvane
