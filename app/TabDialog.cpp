@@ -1,0 +1,41 @@
+#include "app/TabDialog.h"
+
+#include "ui/FirmwareUpdateTab.h"
+#include "ui/MainTab.h"
+#include "ui/TabAbout.h"
+#include "workers/BoardGuard.h"
+
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+TabDialog::TabDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(tr("Corvane 3.0 build - ") + buildDate());
+    tabWidget = new QTabWidget;
+    tabWidget->addTab(new MainTab(), tr("GB"));
+    tabWidget->addTab(new FirmwareUpdateTab(), tr("Update"));
+    tabWidget->addTab(new TabAbout(), tr("About"));
+    auto* layout = new QVBoxLayout;
+    layout->addWidget(tabWidget);
+    setLayout(layout);
+}
+
+QString TabDialog::buildDate() {
+    // The compiler pads a one-digit day with a blank ("Jun  7 2019").
+    return QString::fromLatin1(__DATE__).simplified();
+}
+
+void TabDialog::reject() {
+    if (corvane::BoardGuard::holder() != corvane::BoardUser::None && !confirmCloseWhileBusy()) {
+        return;
+    }
+    QDialog::reject();
+}
+
+bool TabDialog::confirmCloseWhileBusy() {
+    return QMessageBox::question(
+               this, windowTitle(),
+               tr("The device is still working. Closing now can leave the cartridge or the "
+                  "device half written. Close anyway?"),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}

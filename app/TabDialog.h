@@ -1,0 +1,31 @@
+// The main window: a title with the build date and the three pages "GB",
+// "Update" and "About" in a tab widget.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QTabWidget;
+
+class TabDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TabDialog(QWidget* parent = nullptr);
+
+    // The build date as month abbreviation, day and year ("Jun 17 2019").
+    static QString buildDate();
+
+public slots:
+    // Every way of closing the window (its close button, Escape) ends here.
+    // While a worker talks to the board it asks first: ending the program
+    // then can leave a cartridge or the board half written.
+    void reject() override;
+
+protected:
+    // Asks the user whether to close anyway; tests answer it themselves.
+    virtual bool confirmCloseWhileBusy();
+
+private:
+    QTabWidget* tabWidget;
+};

@@ -1,0 +1,24 @@
+#include "ui/FileDialogs.h"
+
+#include <QFileDialog>
+
+namespace {
+
+class StandardFileDialogs : public FileDialogs {
+public:
+    QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                            const QString& filter) override {
+        return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    }
+    QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                            const QString& filter) override {
+        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    }
+};
+
+} // namespace
+
+FileDialogs& FileDialogs::standard() {
+    static StandardFileDialogs dialogs;
+    return dialogs;
+}

@@ -1,0 +1,90 @@
+#include "ui/FirmwareUpdateTab.h"
+
+#include "ui/Console.h"
+#include "workers/BoardGuard.h"
+#include "workers/UpdateThread.h"
+
+#include <QBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+
+using corvane::BoardGuard;
+using corvane::BoardUser;
+
+FirmwareUpdateTab::FirmwareUpdateTab(QWidget* parent) : QWidget(parent) {
+    console = new Console(this);
+    progressBar = new QProgressBar(this);
+    updateButton = new QPushButton(tr("Update Firmware"), this);
+    console->setObjectName(QStringLiteral("console"));
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    updateButton->setObjectName(QStringLiteral("updateButton"));
+
+    buttonColumn = new QVBoxLayout;
+    consoleColumn = new QVBoxLayout;
+    progressRow = new QHBoxLayout;
+    outerLayout = new QVBoxLayout;
+    buttonColumn->addWidget(updateButton);
+    consoleColumn->addWidget(console);
+    progressRow->addWidget(progressBar);
+    outerLayout->addLayout(buttonColumn);
+    outerLayout->addLayout(consoleColumn);
+    outerLayout->addLayout(progressRow);
+    setLayout(outerLayout);
+
+    connect(updateButton, &QPushButton::clicked, this, &FirmwareUpdateTab::push_update);
+
+    // The worker lives as long as the program; it is reused for every update.
+    worker = new UpdateThread();
+    connect(worker, &UpdateThread::set_progress, this, &FirmwareUpdateTab::setProgress);
+    connect(worker, &UpdateThread::error, this, &FirmwareUpdateTab::print_error);
+    connect(worker, &UpdateThread::log, this, &FirmwareUpdateTab::info);
+
+    progressBar->setMinimum(0);
+    progressBar->setMaximum(1);
+    progressBar->setValue(0);
+
+    console->appendLine(tr("First turn off anti-virus software."));
+    console->appendLine(tr("Next press \"Update Firmware\" to update firmware."));
+    console->appendLine(tr("\r\n"));
+}
+
+void FirmwareUpdateTab::push_update() {
+    if (!BoardGuard::tryAcquire(BoardUser::Firmware)) {
+        info(tr("The device is busy with a cartridge operation, please wait until it ends."));
+        return;
+    }
+    updateButton->setEnabled(false);
+    // The verdict arrives just before the previous run returns; a start while
+    // that thread still winds down would be ignored and leave the page locked.
+    worker->wait();
+    worker->start(QThread::NormalPriority);
+    info(tr("Starting update firmware , pelase wait..."));
+}
+
+void FirmwareUpdateTab::info(const QString& text) {
+    console->appendLine(text);
+}
+
+void FirmwareUpdateTab::setEnabledButtons(bool stan) {
+    updateButton->setEnabled(stan);
+}
+
+void FirmwareUpdateTab::setProgress(int ile, int max) {
+    progressBar->setMinimum(0);
+    progressBar->setMaximum(max);
+    progressBar->setValue(ile);
+}
+
+void FirmwareUpdateTab::print_error(int err) {
+    if (err == 0) {
+        console->appendLine(tr(">Operation failure."));
+    } else if (err == 1) {
+        console->appendLine(tr(">Success!"));
+    }
+    console->appendRule();
+    progressBar->setMinimum(0);
+    progressBar->setMaximum(1);
+    progressBar->setValue(0);
+    updateButton->setEnabled(true);
+    BoardGuard::release(BoardUser::Firmware);
+}

@@ -1,0 +1,141 @@
+#include "ui/MainTab.h"
+
+#include "ui/Console.h"
+#include "ui/FileDialogs.h"
+#include "ui/Settings.h"
+#include "workers/BoardGuard.h"
+#include "workers/FamicomThread.h"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <QPushButton>
+
+using corvane::BoardGuard;
+using corvane::BoardUser;
+
+MainTab::MainTab(QWidget* parent) : QWidget(parent), dialogs_(&FileDialogs::standard()) {
+    settingsPanel = new Settings(this);
+    console = new Console(this);
+    progressBar = new QProgressBar(this);
+    cancelButton = new QPushButton(tr("Cancel"), this);
+    infoButton = new QPushButton(tr("Info"), this);
+    dumpButton = new QPushButton(tr("Dump"), this);
+    flashButton = new QPushButton(tr("FLASH"), this);
+    readRamButton = new QPushButton(tr("Read RAM"), this);
+    writeRamButton = new QPushButton(tr("Write RAM"), this);
+    infoButton->setToolTip(tr("Show cartridge information!"));
+    dumpButton->setToolTip(tr("Dump ROM from cartridge!"));
+    flashButton->setToolTip(tr("Flash ROM to a writeable cartridge!"));
+    readRamButton->setToolTip(tr("Read SRAM from cartridge!"));
+    writeRamButton->setToolTip(tr("Write SRAM to cartridge!"));
+    settingsPanel->setObjectName(QStringLiteral("settingsPanel"));
+    console->setObjectName(QStringLiteral("console"));
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    infoButton->setObjectName(QStringLiteral("infoButton"));
+    dumpButton->setObjectName(QStringLiteral("dumpButton"));
+    flashButton->setObjectName(QStringLiteral("flashButton"));
+    readRamButton->setObjectName(QStringLiteral("readRamButton"));
+    writeRamButton->setObjectName(QStringLiteral("writeRamButton"));
+
+    buttonColumn = new QVBoxLayout;
+    topRow = new QHBoxLayout;
+    consoleColumn = new QVBoxLayout;
+    bottomRow = new QHBoxLayout;
+    outerLayout = new QVBoxLayout;
+    buttonColumn->addWidget(infoButton);
+    buttonColumn->addWidget(dumpButton);
+    buttonColumn->addWidget(flashButton);
+    buttonColumn->addWidget(readRamButton);
+    buttonColumn->addWidget(writeRamButton);
+    topRow->addWidget(settingsPanel);
+    topRow->addLayout(buttonColumn);
+    consoleColumn->addWidget(console);
+    bottomRow->addWidget(progressBar);
+    bottomRow->addWidget(cancelButton);
+    outerLayout->addLayout(topRow);
+    outerLayout->addLayout(consoleColumn);
+    outerLayout->addLayout(bottomRow);
+    setLayout(outerLayout);
+
+    connect(infoButton, &QPushButton::clicked, this, &MainTab::push_info);
+    connect(dumpButton, &QPushButton::clicked, this, &MainTab::push_read_rom);
+    connect(flashButton, &QPushButton::clicked, this, &MainTab::push_write_flash);
+    connect(readRamButton, &QPushButton::clicked, this, &MainTab::push_read_ram);
+    connect(writeRamButton, &QPushButton::clicked, this, &MainTab::push_write_ram);
+
+    // The worker lives as long as the program; it is reused for every run.
+    worker = new FamicomThread();
+    connect(worker, &FamicomThread::set_progress, this, &MainTab::setProgress);
+    connect(worker, &FamicomThread::error, this, &MainTab::print_error);
+    connect(worker, &FamicomThread::log, this, &MainTab::info);
+    connect(cancelButton, &QPushButton::clicked, worker, &FamicomThread::canceled);
+
+    progressBar->setMinimum(0);
+    progressBar->setMaximum(1);
+    progressBar->setValue(0);
+    setEnabledButtons(true);
+
+    console->appendLine(tr("Varon Driver Series for GB/GBC/GBA 3.0 started."));
+    console->appendLine(tr("Support all functions, need <span style=\"color: #ffcc00;\">"
+                           "KRV_PCB02_FW303</span> firmware."));
+    console->appendLine(tr("To dump GB/GBC cartridge,please switch power to 5V."));
+    console->appendLine(tr("To dump GBA cartridge,please switch power to 3.3V."));
+    console->appendLine(tr("Part of homebrew GB/GBC flash cart need 3.3V power."));
+    console->appendLine(tr("\r\n"));
+}
+
+void MainTab::setFileDialogs(FileDialogs* dialogs) {
+    dialogs_ = dialogs != nullptr ? dialogs : &FileDialogs::standard();
+}
+
+void MainTab::setProgramDir(const QString& dir) {
+    programDir_ = dir;
+}
+
+QString MainTab::programDir() const {
+    return programDir_.isEmpty() ? QCoreApplication::applicationDirPath() : programDir_;
+}
+
+void MainTab::info(const QString& text) {
+    console->appendLine(text);
+}
+
+void MainTab::setProgress(int ile, int max) {
+    progressBar->setMinimum(0);
+    progressBar->setMaximum(max);
+    progressBar->setValue(ile);
+}
+
+void MainTab::setEnabledButtons(bool stan) {
+    infoButton->setEnabled(stan);
+    dumpButton->setEnabled(stan);
+    readRamButton->setEnabled(stan);
+    flashButton->setEnabled(stan);
+    writeRamButton->setEnabled(stan);
+    cancelButton->setEnabled(!stan);
+}
+
+void MainTab::print_error(int err) {
+    if (err == 0) {
+        console->appendLine(tr(">Operation failure."));
+    } else if (err == 1) {
+        console->appendLine(tr(">Success!"));
+    }
+    console->appendRule();
+    progressBar->setMinimum(0);
+    progressBar->setMaximum(1);
+    progressBar->setValue(0);
+    setEnabledButtons(true);
+    // The verdict is the worker's last word to the board.
+    BoardGuard::release(BoardUser::Cartridge);
+}
+
+bool MainTab::refuseWhileBoardBusy() {
+    if (!BoardGuard::heldByOther(BoardUser::Cartridge)) {
+        return false;
+    }
+    info(tr("The device is busy with a firmware update, please wait until it ends."));
+    return true;
+}

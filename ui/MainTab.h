@@ -1,0 +1,81 @@
+// The main page ("GB"): the settings panel, the five command buttons, the log
+// console, a progress bar and Cancel, and the one cartridge worker.
+//
+// Info runs on the GUI thread; Dump, Read RAM, FLASH and Write RAM ask for a
+// file, prepare the board and the script, fill the worker's request from the
+// settings panel, lock the buttons and start the worker, whose verdict
+// unlocks them again. While the firmware page's worker runs, every command
+// that would talk to the board is refused with a line of its own.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class Console;
+class FamicomThread;
+class FileDialogs;
+class QHBoxLayout;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+class Settings;
+
+class MainTab : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MainTab(QWidget* parent = nullptr);
+
+    // Given the chosen file name: selects the board mode for the system the
+    // panel shows, checks the script, and fills the worker's request. True
+    // when the worker may be started.
+    bool prepareTransfer(const QString& fileName);
+
+    // Seams for tests: the file dialogs (nullptr: the standard ones) and the
+    // directory the scripts are looked for in (empty: the executable's).
+    void setFileDialogs(FileDialogs* dialogs);
+    void setProgramDir(const QString& dir);
+
+    Settings* settings() const { return settingsPanel; }
+    Console* log() const { return console; }
+    FamicomThread* cartWorker() const { return worker; }
+
+public slots:
+    void push_info();
+    void push_read_rom();
+    void push_read_ram();
+    void push_write_flash();
+    void push_write_ram();
+    void info(const QString& text);
+    void setProgress(int ile, int max);
+    void setEnabledButtons(bool stan);
+    void print_error(int err);
+
+private:
+    enum class Transfer { ReadRom, ReadRam, WriteFlash, WriteRam };
+    void runTransfer(Transfer transfer);
+    void probeFlash();
+    // True (after a line saying so) while the firmware page's worker holds
+    // the board.
+    bool refuseWhileBoardBusy();
+    QString programDir() const;
+
+    Settings* settingsPanel;
+    Console* console;
+    QProgressBar* progressBar;
+    QPushButton* cancelButton;
+    QPushButton* infoButton;
+    QPushButton* dumpButton;
+    QPushButton* readRamButton;
+    QPushButton* flashButton;
+    QPushButton* writeRamButton;
+    QVBoxLayout* buttonColumn;
+    QHBoxLayout* topRow;
+    QVBoxLayout* consoleColumn;
+    QHBoxLayout* bottomRow;
+    QVBoxLayout* outerLayout;
+    FamicomThread* worker;
+
+    FileDialogs* dialogs_;
+    QString programDir_;
+};

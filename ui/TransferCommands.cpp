@@ -1,0 +1,177 @@
+// The four transfer commands of the main page: Dump, Read RAM, FLASH and
+// Write RAM. Each asks for a file, prepares the board and the cartridge
+// script, probes a GB/GBC flash chip before a FLASH, fills the worker's
+// request and starts the worker; the worker's lines, progress and verdict
+// come back through the page's slots.
+#include "ui/MainTab.h"
+
+#include "device/CartOps.h"
+#include "ui/Console.h"
+#include "ui/FileDialogs.h"
+#include "ui/Settings.h"
+#include "workers/BoardGuard.h"
+#include "workers/FamicomThread.h"
+
+#include <QFileInfo>
+#include <QPushButton>
+
+#include <cstdint>
+
+using corvane::BoardGuard;
+using corvane::BoardUser;
+
+namespace {
+
+struct TransferText {
+    bool saveDialog; // a file to write to; otherwise an existing file to read
+    const char* caption;
+    const char* filterGb;
+    const char* filterGba;
+    int operationGb;
+    int operationGba;
+    const char* startLine;
+};
+
+// Indexed by MainTab::Transfer.
+const TransferText kTransfers[] = {
+    {true, QT_TRANSLATE_NOOP("MainTab", "Read ROM to..."),
+     QT_TRANSLATE_NOOP("MainTab", "GB/GBC Rom (*.gb *.gbc)"),
+     QT_TRANSLATE_NOOP("MainTab", "GBA Rom (*.gba)"), 0, 4,
+     QT_TRANSLATE_NOOP("MainTab", "Reading data from ROM to file:")},
+    {true, QT_TRANSLATE_NOOP("MainTab", "Read save to..."),
+     QT_TRANSLATE_NOOP("MainTab", "GB/GBC save (*.sav)"),
+     QT_TRANSLATE_NOOP("MainTab", "GBA save (*.sav)"), 2, 6,
+     QT_TRANSLATE_NOOP("MainTab", "Reading data from save to file:")},
+    {false, QT_TRANSLATE_NOOP("MainTab", "Get ROM File."),
+     QT_TRANSLATE_NOOP("MainTab", "GB/GBC ROM (*.gb *.gbc)"),
+     QT_TRANSLATE_NOOP("MainTab", "GBA ROM (*.gba)"), 1, 5,
+     QT_TRANSLATE_NOOP("MainTab", "Writing rom to cartridge from file:")},
+    {false, QT_TRANSLATE_NOOP("MainTab", "Get Save File."),
+     QT_TRANSLATE_NOOP("MainTab", "GB/GBC save (*.sav)"),
+     QT_TRANSLATE_NOOP("MainTab", "GBA save (*.sav)"), 3, 7,
+     QT_TRANSLATE_NOOP("MainTab", "Writing save to cartridge from file:")},
+};
+
+// CFI: the query answers "QRY" from word 0x10; a 16-bit chip in byte mode
+// shows it at the even byte offsets 0x20, 0x22, 0x24. The device size field
+// (word 0x27, byte 0x4E) is n for a chip of 2^n bytes.
+constexpr int kProbeLength = 128;
+constexpr int kCfiSizeByte = 0x4E;
+constexpr int kSmallestChip = 20; // 1 MiB
+constexpr int kLargestChip = 27;  // 128 MiB
+
+} // namespace
+
+void MainTab::push_read_rom() {
+    runTransfer(Transfer::ReadRom);
+}
+
+void MainTab::push_read_ram() {
+    runTransfer(Transfer::ReadRam);
+}
+
+void MainTab::push_write_flash() {
+    runTransfer(Transfer::WriteFlash);
+}
+
+void MainTab::push_write_ram() {
+    runTransfer(Transfer::WriteRam);
+}
+
+void MainTab::runTransfer(Transfer transfer) {
+    if (refuseWhileBoardBusy()) {
+        return;
+    }
+    const TransferText& t = kTransfers[static_cast<int>(transfer)];
+    const bool gba = settingsPanel->getSysType() == 1;
+    const QString caption = tr(t.caption);
+    const QString filter = tr(gba ? t.filterGba : t.filterGb);
+    const QString dir = QStringLiteral(".");
+    const QString fileName = t.saveDialog ? dialogs_->getSaveFileName(this, caption, dir, filter)
+                                          : dialogs_->getOpenFileName(this, caption, dir, filter);
+
+    if (!prepareTransfer(fileName)) {
+        return;
+    }
+    if (transfer == Transfer::WriteFlash && !gba) {
+        probeFlash();
+    }
+    worker->operation = gba ? t.operationGba : t.operationGb;
+
+    if (!BoardGuard::tryAcquire(BoardUser::Cartridge)) {
+        refuseWhileBoardBusy();
+        return;
+    }
+    setEnabledButtons(false);
+    // The verdict arrives just before the previous run returns; a start while
+    // that thread still winds down would be ignored and leave the page locked.
+    worker->wait();
+    worker->start(QThread::NormalPriority);
+    info(tr(t.startLine) + QStringLiteral("\n") + fileName);
+}
+
+bool MainTab::prepareTransfer(const QString& fileName) {
+    const QString dir = programDir();
+    const bool gba = settingsPanel->getSysType() == 1;
+    QString scriptPath;
+    int32_t selected = 0;
+    if (gba) {
+        scriptPath = dir + tr("/mapper/") + tr("gba.nut");
+        selected = corvane::selectGbaMode();
+    } else {
+        scriptPath = dir + tr("/mapper/") + settingsPanel->getMbcScript();
+        selected = corvane::selectGbMode();
+    }
+    if (selected <= 0) {
+        info(tr("Initialize device error."));
+        return false;
+    }
+    if (!QFileInfo(scriptPath).isFile()) {
+        info(tr("Not exists script file :"));
+        info(scriptPath);
+        console->appendRule();
+        return false;
+    }
+    if (fileName.isEmpty()) {
+        return false;
+    }
+    worker->scriptPath = scriptPath;
+    worker->fileName = fileName;
+    if (gba) {
+        worker->romSize = settingsPanel->getGbaRomSize();
+        worker->ramSize = settingsPanel->getGbaRamSize();
+        worker->ramType = settingsPanel->getGbaRamType();
+    } else {
+        worker->romSize = settingsPanel->getGbRomSize();
+        worker->ramSize = settingsPanel->getGbRamSize();
+    }
+    return true;
+}
+
+void MainTab::probeFlash() {
+    const corvane::CartOps& ops = corvane::cartOps();
+    uint8_t answer[kProbeLength] = {};
+    if (ops.gbCpuWrite != nullptr && ops.gbCpuRead != nullptr) {
+        const int32_t queryAddress = 0xAA;
+        const int32_t queryValue = 0x98; // enter CFI query mode
+        ops.gbCpuWrite(&queryAddress, &queryValue, 1);
+        ops.gbCpuRead(0, answer, kProbeLength);
+        const int32_t resetAddress = 0x00;
+        const int32_t resetValue = 0xF0; // back to read mode
+        ops.gbCpuWrite(&resetAddress, &resetValue, 1);
+    }
+    worker->flash16Bit = 0;
+    if (answer[0x20] == 'Q' && answer[0x22] == 'R' && answer[0x24] == 'Y') {
+        worker->flash16Bit = 1;
+        info(tr("Flash chip is 16bit width"));
+        // A size field outside 1 MiB..128 MiB is no size a cartridge chip
+        // has; the size line is left out then.
+        const int n = answer[kCfiSizeByte];
+        if (n >= kSmallestChip && n <= kLargestChip) {
+            const uint32_t kb = (uint32_t{1} << n) / 1024;
+            info(tr("Flash chip size is :") + QString::number(kb) + tr("KB"));
+        }
+    } else {
+        info(tr("Flash chip is 8bit width"));
+    }
+}
