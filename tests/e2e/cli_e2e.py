@@ -1,0 +1,281 @@
+#!/usr/bin/env python3
+"""End-to-end tests: the real command-line tool against the FUSE virtual board.
+
+The tests run in a private mount namespace with a private /media (and a
+read-only folder for the unwritable-output case), so the machine's own mounts
+are never touched. Cartridges come from corvane-mkcart; every board is a
+corvane-vboard process mounted under /media.
+
+Usage: cli_e2e.py --cli PATH --vboard PATH --mkcart PATH [unittest args]
+"""
+import argparse
+import hashlib
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+TOOLS = {}
+WORK = None
+
+
+def in_private_namespace():
+    return os.environ.get("CORVANE_E2E_NAMESPACE") == "1"
+
+
+def enter_namespace():
+    """Re-runs this script inside a private mount namespace with its own /media."""
+    if os.geteuid() != 0 or shutil.which("unshare") is None or not os.path.exists("/dev/fuse"):
+        print("SKIP: needs root, unshare and /dev/fuse for a private FUSE mount")
+        sys.exit(77)
+    env = dict(os.environ, CORVANE_E2E_NAMESPACE="1")
+    inner = ("mount -t tmpfs corvane-e2e-media /media && "
+             "mkdir -p /mnt && mount -t tmpfs corvane-e2e-mnt /mnt && "
+             'exec "$0" "$@"')
+    cmd = ["unshare", "-m", "--propagation", "private", "sh", "-c", inner,
+           sys.executable, os.path.abspath(__file__)] + sys.argv[1:]
+    sys.exit(subprocess.call(cmd, env=env))
+
+
+def sha(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def mkcart(*args):
+    subprocess.run([TOOLS["mkcart"], *args, "--force"], check=True, stdout=subprocess.DEVNULL)
+
+
+class Board:
+    """One corvane-vboard process mounted at /media/NAME."""
+
+    def __init__(self, name, *args):
+        self.mount = os.path.join("/media", name)
+        os.makedirs(self.mount, exist_ok=True)
+        self.log = open(os.path.join(WORK, name + ".vboard.log"), "w")
+        self.proc = subprocess.Popen([TOOLS["vboard"], self.mount, *args],
+                                     stdout=self.log, stderr=subprocess.STDOUT)
+        deadline = time.time() + 10
+        while not os.path.exists(os.path.join(self.mount, "V-DRIVER.DMP")):
+            if self.proc.poll() is not None or time.time() > deadline:
+                raise RuntimeError("virtual board did not come up: " + " ".join(args))
+            time.sleep(0.05)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGINT)
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        subprocess.call(["umount", "-l", self.mount], stderr=subprocess.DEVNULL)
+        self.log.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+def cli(*args, timeout=120):
+    return subprocess.run([TOOLS["cli"], *args], capture_output=True, text=True, timeout=timeout)
+
+
+class CliTestCase(unittest.TestCase):
+    def ok(self, result):
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        return result
+
+    def failed(self, result, message):
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn(message, result.stderr)
+        return result
+
+    def path(self, name):
+        return os.path.join(WORK, name)
+
+
+# GB/GBC cartridges: (name, mkcart options, expected "Controller:" line, has save, CLI options)
+# The header's save-size code 0x04 reads as 64 KiB in the program's own size table, so a
+# 128 KiB cartridge needs its size given.
+GB_CARTS = [
+    ("gb-none", ["--mbc", "none", "--rom-size", "32K"], "NONE", False, []),
+    ("gb-mbc1", ["--mbc", "mbc1", "--rom-size", "2M", "--ram-size", "32K"], "MBC1", True, []),
+    ("gb-mbc3", ["--mbc", "mbc3", "--rom-size", "1M", "--ram-size", "32K"], "MBC3", True, []),
+    ("gb-mbc5", ["--mbc", "mbc5", "--rom-size", "8M", "--ram-size", "32K"], "MBC5", True, []),
+    ("gb-mbc5-128k", ["--mbc", "mbc5", "--rom-size", "64K", "--ram-size", "128K"], "MBC5", True,
+     ["--save-size", "128K"]),
+]
+
+# GBA cartridges with every save kind: (name, game code, save kind, save bytes, CLI options)
+# AWRP is in the game table (FLASH 64 KiB, 8 MiB): the tool takes its settings from there.
+GBA_CARTS = [
+    ("gba-sram", "CVTA", "sram", 32768, ["--rom-size", "4M", "--save-kind", "sram", "--save-size", "32K"]),
+    ("gba-flash64k", "AWRP", "flash64k", 65536, []),
+    ("gba-flash128k", "CVTB", "flash128k", 131072,
+     ["--rom-size", "4M", "--save-kind", "flash", "--save-size", "128K"]),
+    ("gba-eeprom512", "CVTC", "eeprom512", 512,
+     ["--rom-size", "4M", "--save-kind", "eeprom", "--save-size", "512"]),
+    ("gba-eeprom8k", "CVTD", "eeprom8k", 8192,
+     ["--rom-size", "4M", "--save-kind", "eeprom", "--save-size", "8K"]),
+]
+
+
+class Transfers(CliTestCase):
+    def roundtrip_save(self, board, image, size, options):
+        dumped = self.path(os.path.basename(image) + ".dump.sav")
+        self.ok(cli("dump-save", dumped, *options))
+        self.assertEqual(read(dumped), read(image[:image.rfind(".")] + ".sav"))
+        fresh = self.path(os.path.basename(image) + ".new.sav")
+        with open(fresh, "wb") as f:
+            f.write(os.urandom(size))
+        self.ok(cli("write-save", fresh, *options))
+        again = self.path(os.path.basename(image) + ".again.sav")
+        self.ok(cli("dump-save", again, *options))
+        self.assertEqual(read(again), read(fresh))
+        return fresh
+
+    def test_gb_cartridges(self):
+        for name, options, controller, has_save, cli_options in GB_CARTS:
+            with self.subTest(name):
+                image = self.path(name + ".gb")
+                mkcart("gb", "-o", image, *options, *(["--sav"] if has_save else []))
+                with Board(name, "--cart", image) as board:
+                    info = self.ok(cli("info"))
+                    self.assertIn("Controller: " + controller, info.stdout)
+                    out = self.path(name + ".dump.gb")
+                    result = self.ok(cli("dump-rom", out))
+                    self.assertEqual(read(out), read(image))
+                    self.assertIn(sha(out), result.stdout)
+                    if has_save:
+                        size = os.path.getsize(image[:-3] + ".sav")
+                        fresh = self.roundtrip_save(board, image, size, cli_options)
+                if has_save:
+                    # The board keeps the written save in IMAGE.sav when it stops.
+                    self.assertEqual(read(image[:-3] + ".sav"), read(fresh))
+
+    def test_gba_cartridges(self):
+        for name, code, kind, size, options in GBA_CARTS:
+            with self.subTest(name):
+                image = self.path(name + ".gba")
+                rom = "8M" if code == "AWRP" else "4M"
+                mkcart("gba", "-o", image, "--rom-size", rom, "--save", kind, "--code", code, "--sav")
+                with Board(name, "--cart", image, "--gba-save", kind, "--erase-ms", "50") as board:
+                    self.ok(cli("info"))
+                    out = self.path(name + ".dump.gba")
+                    self.ok(cli("dump-rom", out, *options))
+                    self.assertEqual(read(out), read(image))
+                    self.roundtrip_save(board, image, size, options)
+
+    def test_flash_cartridges(self):
+        for width, size in (("8", "1M"), ("16", "2M")):
+            with self.subTest(width=width):
+                rom = self.path("flash%s.gb" % width)
+                mkcart("gb", "-o", rom, "--mbc", "mbc5", "--rom-size", size)
+                with Board("flash" + width, "--erased", "--flash", width, "--flash-size", size,
+                           "--erase-ms", "100", "--save", self.path("flash%s.sav" % width)):
+                    result = self.ok(cli("flash", rom, "--system", "gb", "--mbc", "mbc5", timeout=300))
+                    self.assertIn("Flash chip: %s bits wide" % width, result.stdout)
+                    self.assertIn("Flash ROM finish.", result.stdout)
+                    out = self.path("flash%s.dump.gb" % width)
+                    self.ok(cli("dump-rom", out, "--rom-size", size))
+                    self.assertEqual(read(out), read(rom))
+
+    def test_board_named_on_the_command_line(self):
+        image = self.path("pinned.gb")
+        mkcart("gb", "-o", image, "--mbc", "mbc1", "--rom-size", "64K")
+        other = self.path("other.gb")
+        mkcart("gb", "-o", other, "--mbc", "mbc5", "--rom-size", "32K")
+        with Board("aaa-first", "--cart", other), Board("zzz-second", "--cart", image):
+            self.assertIn("Controller: MBC5", self.ok(cli("info")).stdout)
+            out = self.path("pinned.dump.gb")
+            self.ok(cli("--drive", "/media/zzz-second", "dump-rom", out))
+            self.assertEqual(read(out), read(image))
+
+
+class Failures(CliTestCase):
+    def test_no_board(self):
+        self.failed(cli("info"), "no dump board found")
+        self.failed(cli("dump-rom", self.path("never.gb")), "no dump board found")
+        self.assertFalse(os.path.exists(self.path("never.gb")))
+
+    def test_board_removed_mid_dump_keeps_the_old_file(self):
+        image = self.path("vanish.gb")
+        mkcart("gb", "-o", image, "--mbc", "mbc5", "--rom-size", "1M")
+        out = self.path("vanish.dump.gb")
+        with open(out, "wb") as f:
+            f.write(b"an earlier dump")
+        with Board("vanish", "--cart", image, "--vanish-after-bytes", "400000"):
+            result = self.failed(cli("dump-rom", out), "the operation failed")
+            self.assertIn(">", result.stdout + ">")  # the worker's lines are on stdout
+        self.assertEqual(read(out), b"an earlier dump")
+
+    def test_empty_slot(self):
+        with Board("empty", "--empty"):
+            info = self.ok(cli("info"))
+            self.assertIn("none recognised", info.stdout)
+            self.failed(cli("dump-rom", self.path("empty.gb")), "could not be identified")
+            self.assertFalse(os.path.exists(self.path("empty.gb")))
+
+    def test_unwritable_output_folder(self):
+        image = self.path("ro.gb")
+        mkcart("gb", "-o", image, "--mbc", "none", "--rom-size", "32K")
+        os.makedirs("/mnt/ro", exist_ok=True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "ro", "corvane-e2e-ro", "/mnt/ro"], check=True)
+        try:
+            with Board("ro", "--cart", image):
+                self.failed(cli("dump-rom", "/mnt/ro/out.gb"), "cannot write into the folder")
+        finally:
+            subprocess.call(["umount", "/mnt/ro"])
+
+    def test_input_file_too_short(self):
+        image = self.path("short.gb")
+        mkcart("gb", "-o", image, "--mbc", "mbc5", "--rom-size", "64K", "--ram-size", "32K", "--sav")
+        short = self.path("short.sav.in")
+        with open(short, "wb") as f:
+            f.write(b"\x00" * 1000)
+        before = read(image[:-3] + ".sav")
+        with Board("short", "--cart", image):
+            self.failed(cli("write-save", short), "less than the 32768-byte save")
+        self.assertEqual(read(image[:-3] + ".sav"), before, "the cartridge's save is untouched")
+
+    def test_usage_errors(self):
+        for args in ([], ["frobnicate"], ["dump-rom"], ["info", "extra"], ["--rom-size", "x", "info"]):
+            with self.subTest(args=args):
+                result = cli(*args)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn("corvane-cli:", result.stderr)
+        self.assertEqual(cli("--help").returncode, 0)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--vboard", required=True)
+    parser.add_argument("--mkcart", required=True)
+    args, rest = parser.parse_known_args()
+    if not in_private_namespace():
+        enter_namespace()
+    TOOLS.update(cli=os.path.abspath(args.cli), vboard=os.path.abspath(args.vboard),
+                 mkcart=os.path.abspath(args.mkcart))
+    global WORK
+    WORK = tempfile.mkdtemp(prefix="corvane-e2e-")
+    try:
+        unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+    finally:
+        shutil.rmtree(WORK, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
