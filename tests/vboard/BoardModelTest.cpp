@@ -1,0 +1,363 @@
+// The board model through its three files: sector validation and splitting,
+// modes, the answer files, GBA ROM and save commands, the key, faults.
+#include "VboardTestUtil.h"
+
+#include "device/Blowfish.h"
+
+namespace corvane::vboard {
+namespace {
+
+using testutil::data;
+using testutil::info;
+using testutil::ManualClock;
+using testutil::Sector;
+using testutil::send;
+
+std::unique_ptr<Cartridge> mbc5(uint32_t ramSize = 0x8000) {
+    mkcart::GbSpec spec;
+    spec.mapper = Mapper::Mbc5;
+    spec.romSize = 0x100000;
+    spec.ramSize = ramSize;
+    return testutil::gbCart(spec);
+}
+
+Sector gbRamWrite(uint16_t address, const std::vector<uint8_t>& bytes) {
+    Sector s(group::Gb, cmd::GbRamWrite);
+    s.le(kGbAddress, 2, address).le(kGbCount, 2, static_cast<uint32_t>(bytes.size()));
+    s.data(kGbData, bytes);
+    return s;
+}
+
+Sector gbCpuWrite(uint16_t address, uint8_t value) {
+    return Sector(group::Gb, cmd::GbCpuWrite).le(kGbAddress, 2, address).le(kGbValue, 1, value);
+}
+
+TEST(BoardSectors, BadSectorsAreCountedAndIgnored) {
+    BoardModel board(mbc5());
+    send(board, gbCpuWrite(0x0000, 0x0A));
+    std::vector<uint8_t> good = gbRamWrite(0xA000, {0x11}).sealed();
+
+    std::vector<uint8_t> badMagic = good;
+    badMagic[0] = 0x5B;
+    std::vector<uint8_t> badCrc = good;
+    badCrc[kSectorCrcOffset + 1] ^= 1;
+    std::vector<uint8_t> badData = good;
+    badData[kGbData] = 0x22; // data changed after sealing
+    for (const auto* s : {&badMagic, &badCrc, &badData}) {
+        EXPECT_TRUE(board.writeCommand(s->data(), s->size()));
+    }
+    EXPECT_EQ(board.cartridge().saveImage()[0], 0xFF);
+    EXPECT_EQ(board.stats().badSectors, 3U);
+    // A bad sector in the middle of a batch spoils only itself.
+    std::vector<uint8_t> batch = gbRamWrite(0xA001, {0x33}).sealed();
+    batch.insert(batch.end(), badCrc.begin(), badCrc.end());
+    const std::vector<uint8_t> third = gbRamWrite(0xA002, {0x44}).sealed();
+    batch.insert(batch.end(), third.begin(), third.end());
+    EXPECT_TRUE(board.writeCommand(batch.data(), batch.size()));
+    const std::vector<uint8_t> ram = board.cartridge().saveImage();
+    EXPECT_EQ(ram[1], 0x33);
+    EXPECT_EQ(ram[2], 0x44);
+    EXPECT_EQ(board.stats().badSectors, 4U);
+    EXPECT_EQ(board.stats().sectorsReceived, 7U);
+}
+
+TEST(BoardSectors, WritesSplitAnywhereAreReassembled) {
+    BoardModel board(mbc5());
+    std::vector<uint8_t> stream = gbCpuWrite(0x0000, 0x0A).sealed();
+    for (uint8_t i = 0; i < 3; ++i) {
+        const std::vector<uint8_t> s = gbRamWrite(static_cast<uint16_t>(0xA000 + i), {i}).sealed();
+        stream.insert(stream.end(), s.begin(), s.end());
+    }
+    for (size_t at = 0; at < stream.size();) {
+        const size_t n = std::min<size_t>(stream.size() - at, 1 + (at * 7) % 300);
+        ASSERT_TRUE(board.writeCommand(stream.data() + at, n));
+        at += n;
+    }
+    const std::vector<uint8_t> ram = board.cartridge().saveImage();
+    EXPECT_EQ(ram[0], 0);
+    EXPECT_EQ(ram[1], 1);
+    EXPECT_EQ(ram[2], 2);
+    EXPECT_EQ(board.stats().badSectors, 0U);
+    // A partial sector left when the file is opened anew is dropped.
+    const std::vector<uint8_t> s = gbRamWrite(0xA005, {9}).sealed();
+    board.writeCommand(s.data(), 100);
+    board.commandFileOpened();
+    board.writeCommand(s.data(), s.size());
+    EXPECT_EQ(board.cartridge().saveImage()[5], 9);
+    EXPECT_EQ(board.stats().badSectors, 1U);
+}
+
+TEST(BoardFiles, SizesIdentityAndGbBus) {
+    BoardConfig config;
+    config.firmwareName = "TEST_FW";
+    BoardModel board(mbc5(), config);
+    EXPECT_EQ(BoardModel::fileSize(BoardFile::Data), 0x100000U);
+    EXPECT_EQ(BoardModel::fileSize(BoardFile::Info), 0x10000U);
+    const std::vector<uint8_t> id = info(board, kDeviceInfoOffset, 16);
+    EXPECT_EQ(std::string(id.begin(), id.begin() + 7), "TEST_FW");
+    EXPECT_EQ(id[7], 0);
+    // Past the end of a file: nothing.
+    uint8_t b[4];
+    EXPECT_EQ(board.readFile(BoardFile::Data, 0x100000, b, 4), 0);
+    EXPECT_EQ(board.readFile(BoardFile::Data, 0xFFFFE, b, 4), 2);
+    // GB mode: offset = bus address, 0xFF past 0xFFFF.
+    const std::vector<uint8_t> rom = board.cartridge().romImage();
+    EXPECT_EQ(data(board, 0x0100, 0x50),
+              std::vector<uint8_t>(rom.begin() + 0x100, rom.begin() + 0x150));
+    send(board, gbCpuWrite(0x2000, 7));
+    EXPECT_EQ(data(board, 0x4000, 16),
+              std::vector<uint8_t>(rom.begin() + 7 * 0x4000, rom.begin() + 7 * 0x4000 + 16));
+    EXPECT_EQ(data(board, 0x10000, 4), std::vector<uint8_t>(4, 0xFF));
+}
+
+TEST(BoardModes, CommandsOfTheOtherModeAreIgnored) {
+    BoardModel board(mbc5());
+    EXPECT_EQ(board.mode(), BoardMode::Gb);
+    send(board, Sector(group::Board, cmd::BoardSelectGba));
+    EXPECT_EQ(board.mode(), BoardMode::Gba);
+    send(board, gbCpuWrite(0x2000, 7));
+    send(board, Sector(group::Gba, cmd::GbaSramRead).le(kGbaCount, 2, 16));
+    EXPECT_EQ(info(board, 0, 16), std::vector<uint8_t>(16, 0xFF));
+    EXPECT_EQ(board.stats().wrongModeCommands, 1U); // the save read runs: GBA mode
+    // A GB cartridge seen in GBA mode: the open bus, no GB header.
+    const std::vector<uint8_t> d = data(board, 0x100, 4);
+    EXPECT_EQ(d, (std::vector<uint8_t>{0x80, 0x00, 0x81, 0x00}));
+    send(board, Sector(group::Board, cmd::BoardSelectGb));
+    EXPECT_EQ(data(board, 0x4000, 6)[4], 1); // bank 1: the GB write above never happened
+    send(board, Sector(group::Gba, cmd::GbaRomRead).le(kGbaAddress, 3, 0x100));
+    EXPECT_EQ(board.stats().wrongModeCommands, 2U);
+    send(board, Sector(0x07, 0x01));
+    send(board, Sector(group::Gb, 0x77));
+    EXPECT_EQ(board.stats().unknownCommands, 2U);
+}
+
+TEST(BoardGba, RomReadAddressCountsHalfwordsAndEndsInOpenBus) {
+    BoardModel board(testutil::gbaCart(0x10000, GbaSave::None));
+    const std::vector<uint8_t> rom = board.cartridge().romImage();
+    send(board, Sector(group::Board, cmd::BoardSelectGba));
+    send(board, Sector(group::Gba, cmd::GbaInit));
+    EXPECT_EQ(data(board, 0, 0xC0), std::vector<uint8_t>(rom.begin(), rom.begin() + 0xC0));
+    send(board, Sector(group::Gba, cmd::GbaRomRead).le(kGbaAddress, 3, 0x4000)); // byte 0x8000
+    EXPECT_EQ(data(board, 0, 32), std::vector<uint8_t>(rom.begin() + 0x8000, rom.begin() + 0x8020));
+    // Reading on past the 64 KiB ROM: halfword = low 16 bits of its halfword address.
+    const std::vector<uint8_t> past = data(board, 0x8000, 4);
+    EXPECT_EQ(past, (std::vector<uint8_t>{0x00, 0x80, 0x01, 0x80}));
+    // The top of the 24-bit field reaches the last halfword below 32 MiB.
+    send(board, Sector(group::Gba, cmd::GbaRomRead).le(kGbaAddress, 3, 0xFFFFFF));
+    EXPECT_EQ(data(board, 0, 2), (std::vector<uint8_t>{0xFF, 0xFF}));
+}
+
+TEST(BoardGba, RomOfThirtyTwoMebibytesIsReachable) {
+    std::vector<uint8_t> rom =
+        mkcart::makeGbaImage({0x2000000, GbaSave::None, "BIG", "CVBG", "01", 3});
+    CartConfig config;
+    std::string error;
+    BoardModel board(makeCartridge(rom, config, &error));
+    send(board, Sector(group::Board, cmd::BoardSelectGba));
+    send(board, Sector(group::Gba, cmd::GbaRomRead).le(kGbaAddress, 3, 0xFF8000)); // 0x1FF0000
+    EXPECT_EQ(data(board, 0, 0x10000), std::vector<uint8_t>(rom.end() - 0x10000, rom.end()));
+}
+
+Sector saveRead(uint8_t code, uint32_t address, uint16_t count) {
+    return Sector(group::Gba, code).le(kGbaAddress, 3, address).le(kGbaCount, 2, count);
+}
+
+Sector saveWrite(uint8_t code, int width, uint32_t address, const std::vector<uint8_t>& bytes) {
+    Sector s(group::Gba, code);
+    s.le(kGbaAddress, width, address).le(kGbaCount, 2, static_cast<uint32_t>(bytes.size()));
+    return s.data(kGbaData, bytes);
+}
+
+TEST(BoardGba, SramReadsAndWritesByteAddresses) {
+    BoardModel board(testutil::gbaCart(0x10000, GbaSave::Sram));
+    send(board, Sector(group::Board, cmd::BoardSelectGba));
+    send(board, saveWrite(cmd::GbaSramWrite, 2, 0x7FFE, {1, 2, 3, 4})); // runs into the mirror
+    send(board, saveRead(cmd::GbaSramRead, 0x7FFE, 4));
+    EXPECT_EQ(info(board, 0, 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(board.cartridge().saveImage()[0], 3);
+    send(board, saveRead(cmd::GbaSramRead, 0, 4096));
+    EXPECT_EQ(info(board, 0, 2), (std::vector<uint8_t>{3, 4}));
+}
+
+class GbaFlashSave : public ::testing::TestWithParam<GbaSave> {};
+
+TEST_P(GbaFlashSave, EraseProgramAndReadBack) {
+    ManualClock clock;
+    CartConfig config;
+    config.clock = clock.fn();
+    config.eraseMs = 1500;
+    const GbaSave kind = GetParam();
+    BoardModel board(testutil::gbaCart(0x10000, kind, config));
+    const bool big = kind == GbaSave::Flash128k;
+    const uint8_t readCode = big ? cmd::GbaFlash128kRead : cmd::GbaFlash64kRead;
+    const uint8_t writeCode = big ? cmd::GbaFlash128kWrite : cmd::GbaFlash64kWrite;
+    const uint32_t at = big ? 0x1FFF0 : 0xFFF0;
+    send(board, Sector(group::Board, cmd::BoardSelectGba));
+
+    std::vector<uint8_t> bytes(32);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<uint8_t>(0x80 + i);
+    }
+    send(board, saveWrite(writeCode, big ? 3 : 2, at, bytes));
+    send(board, saveRead(readCode, at, 16));
+    EXPECT_EQ(info(board, 0, 16), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 16));
+    // Flash only clears bits until erased.
+    send(board, saveWrite(writeCode, big ? 3 : 2, at, std::vector<uint8_t>(4, 0x0F)));
+    send(board, saveRead(readCode, at, 4));
+    EXPECT_EQ(info(board, 0, 4), (std::vector<uint8_t>{0x00, 0x01, 0x02, 0x03}));
+
+    send(board, Sector(group::Gba, cmd::GbaFlashErase));
+    // The program's erase poll reads with the SRAM command until 0xFF.
+    send(board, saveRead(cmd::GbaSramRead, 0, 10));
+    EXPECT_NE(info(board, 0, 1)[0], 0xFF);
+    clock.now += 1500;
+    send(board, saveRead(cmd::GbaSramRead, 0, 10));
+    EXPECT_EQ(info(board, 0, 10), std::vector<uint8_t>(10, 0xFF));
+    const std::vector<uint8_t> save = board.cartridge().saveImage();
+    EXPECT_EQ(save.size(), gbaSaveSize(kind));
+    EXPECT_EQ(std::count(save.begin(), save.end(), 0xFF), static_cast<long>(save.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, GbaFlashSave,
+                         ::testing::Values(GbaSave::Flash64k, GbaSave::Flash128k),
+                         [](const auto& p) { return std::string(gbaSaveName(p.param)); });
+
+TEST(BoardGba, EepromCommandsAndMismatches) {
+    BoardModel board(testutil::gbaCart(0x10000, GbaSave::Eeprom512));
+    send(board, Sector(group::Board, cmd::BoardSelectGba));
+    std::vector<uint8_t> half(256);
+    for (size_t i = 0; i < half.size(); ++i) {
+        half[i] = static_cast<uint8_t>(i);
+    }
+    send(board, saveWrite(cmd::GbaEeprom512Write, 4, 256, half));
+    send(board, saveRead(cmd::GbaEeprom512Read, 0, 512));
+    const std::vector<uint8_t> got = info(board, 0, 512);
+    EXPECT_EQ(got[0], 0xFF);
+    EXPECT_EQ(std::vector<uint8_t>(got.begin() + 256, got.end()), half);
+    // The 8 KiB commands do not talk to a 512-byte EEPROM.
+    send(board, saveRead(cmd::GbaEeprom8kRead, 256, 4));
+    EXPECT_EQ(info(board, 0, 4), std::vector<uint8_t>(4, 0xFF));
+    send(board, saveWrite(cmd::GbaEeprom8kWrite, 2, 0, half));
+    EXPECT_EQ(board.cartridge().saveImage()[1], 0xFF);
+    EXPECT_EQ(board.stats().mismatchedCommands, 2U);
+    // An offset past the end writes nothing and does not crash.
+    send(board, saveWrite(cmd::GbaEeprom512Write, 4, 0x1000, half));
+    EXPECT_EQ(board.cartridge().saveImage().size(), 512U);
+
+    BoardModel big(testutil::gbaCart(0x10000, GbaSave::Eeprom8k));
+    send(big, Sector(group::Board, cmd::BoardSelectGba));
+    send(big, saveWrite(cmd::GbaEeprom8kWrite, 2, 0x1F00, half));
+    send(big, saveRead(cmd::GbaEeprom8kRead, 0x1F00, 256));
+    EXPECT_EQ(info(big, 0, 256), half);
+}
+
+TEST(BoardGba, SaveCommandsOnAnSramCartridgeDriveItsBus) {
+    // Flash program sequences reach the SRAM as plain writes, as on hardware.
+    BoardModel board(testutil::gbaCart(0x10000, GbaSave::Sram));
+    send(board, Sector(group::Board, cmd::BoardSelectGba));
+    send(board, saveWrite(cmd::GbaFlash64kWrite, 2, 0x0100, {0x42}));
+    const std::vector<uint8_t> sram = board.cartridge().saveImage();
+    EXPECT_EQ(sram[0x0100], 0x42);
+    EXPECT_EQ(sram[0x5555], 0xA0);
+    EXPECT_EQ(sram[0x2AAA], 0x55);
+    // A cartridge without save memory answers 0xFF and takes nothing.
+    BoardModel none(testutil::gbaCart(0x10000, GbaSave::None));
+    send(none, Sector(group::Board, cmd::BoardSelectGba));
+    send(none, saveWrite(cmd::GbaSramWrite, 2, 0, {1, 2}));
+    send(none, saveRead(cmd::GbaSramRead, 0, 2));
+    EXPECT_EQ(info(none, 0, 2), (std::vector<uint8_t>{0xFF, 0xFF}));
+    // GbaCpuWrite into the save window.
+    send(board, Sector(group::Gba, cmd::GbaCpuWrite)
+                    .le(kGbaAddress, 4, 0x0E000010)
+                    .le(kGbaValue, 2, 0x1234));
+    EXPECT_EQ(board.cartridge().saveImage()[0x10], 0x34);
+}
+
+TEST(BoardKey, FixedOrRandomKeyAnsweredAndUsedForDeciphering) {
+    BoardConfig config;
+    config.key = std::array<uint8_t, 16>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    CartConfig flash;
+    flash.flashWidth = 8;
+    flash.flashErased = true;
+    flash.flashSize = 0x8000;
+    std::string error;
+    BoardModel board(makeCartridge({}, flash, &error), config);
+    send(board, Sector(group::Board, cmd::BoardGetKey));
+    EXPECT_EQ(info(board, 0, 16), std::vector<uint8_t>(config.key->begin(), config.key->end()));
+
+    Blowfish bf;
+    bf.setKey(config.key->data(), 8);
+    const std::vector<uint8_t> plain{0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90, 0xA0};
+    std::vector<uint8_t> wire = plain;
+    bf.encryptBlocks(wire.data(), 8);
+    Sector rom(group::Gb, cmd::GbRomWrite8);
+    rom.le(kGbAddress, 2, 0x0200).le(kGbCount, 2, 10).data(kGbData, wire);
+    send(board, rom);
+    EXPECT_EQ(data(board, 0x0200, 10), plain);
+
+    BoardModel a(makeEmptySlot());
+    BoardModel b(makeEmptySlot());
+    EXPECT_NE(a.key(), b.key()); // random per start
+}
+
+TEST(BoardFaults, BitErrorsAreSeededAndOnlyOnCartridgeData) {
+    BoardConfig config;
+    config.faults.bitErrorRate = 0.01;
+    config.faults.seed = 7;
+    auto run = [&config] {
+        BoardModel board(mbc5(), config);
+        std::vector<uint8_t> out(0x8000);
+        board.readFile(BoardFile::Data, 0, out.data(), out.size());
+        EXPECT_EQ(info(board, kDeviceInfoOffset, 15),
+                  std::vector<uint8_t>(kDefaultFirmware, kDefaultFirmware + 15));
+        return std::make_pair(out, board.stats().bitErrors);
+    };
+    const auto [first, flips] = run();
+    const auto [second, flips2] = run();
+    EXPECT_EQ(first, second); // the same seed, the same errors
+    EXPECT_GT(flips, 200U);
+    EXPECT_LT(flips, 460U);
+    EXPECT_EQ(flips, flips2);
+    const std::vector<uint8_t> rom = mbc5()->romImage();
+    size_t differ = 0;
+    for (size_t i = 0; i < first.size(); ++i) {
+        differ += first[i] != rom[i] ? 1U : 0U;
+    }
+    EXPECT_EQ(differ, flips);
+}
+
+TEST(BoardFaults, VanishAfterSectors) {
+    BoardConfig config;
+    config.faults.vanishAfterSectors = 2;
+    BoardModel board(mbc5(), config);
+    int handlerCalls = 0;
+    board.setVanishHandler([&handlerCalls] { ++handlerCalls; });
+    std::vector<uint8_t> three = gbCpuWrite(0x0000, 0x0A).sealed();
+    for (uint8_t i = 0; i < 2; ++i) {
+        const std::vector<uint8_t> s = gbRamWrite(0xA000 + i, {0x21}).sealed();
+        three.insert(three.end(), s.begin(), s.end());
+    }
+    EXPECT_FALSE(board.writeCommand(three.data(), three.size()));
+    EXPECT_FALSE(board.present());
+    EXPECT_EQ(handlerCalls, 1);
+    const std::vector<uint8_t> ram = board.cartridge().saveImage();
+    EXPECT_EQ(ram[0], 0x21);
+    EXPECT_EQ(ram[1], 0xFF); // the third sector never ran
+    uint8_t b[4];
+    EXPECT_EQ(board.readFile(BoardFile::Data, 0, b, 4), -1);
+    EXPECT_FALSE(board.writeCommand(three.data(), 512));
+}
+
+TEST(BoardFaults, VanishAfterBytesRead) {
+    BoardConfig config;
+    config.faults.vanishAfterReadBytes = 1000;
+    BoardModel board(mbc5(), config);
+    std::vector<uint8_t> b(600);
+    EXPECT_EQ(board.readFile(BoardFile::Data, 0, b.data(), 600), 600);
+    EXPECT_EQ(board.readFile(BoardFile::Info, 0, b.data(), 600), -1);
+    EXPECT_FALSE(board.present());
+    EXPECT_EQ(board.readFile(BoardFile::Info, 0, b.data(), 1), -1);
+}
+
+} // namespace
+} // namespace corvane::vboard

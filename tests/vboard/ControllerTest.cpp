@@ -1,0 +1,380 @@
+// The GB/GBC controllers against their documented banking: a table of
+// register writes and the bank each must select, then the RAM side, the
+// MBC3 clock, MBC7's EEPROM and accelerometer and TAMA5's register file.
+#include "VboardTestUtil.h"
+
+#include <utility>
+
+namespace corvane::vboard {
+namespace {
+
+using testutil::gbCart;
+using testutil::ManualClock;
+
+using Writes = std::vector<std::pair<uint16_t, uint8_t>>;
+
+// The bank whose stamp ("BANK" + number) is visible at base, or -1.
+int bankAt(Cartridge& c, uint16_t base) {
+    uint8_t b[6];
+    for (int i = 0; i < 6; ++i) {
+        b[i] = c.gbRead(static_cast<uint16_t>(base + i));
+    }
+    if (std::memcmp(b, "BANK", 4) != 0) {
+        return -1;
+    }
+    return b[4] | (b[5] << 8);
+}
+
+struct BankCase {
+    const char* name;
+    Mapper mapper;
+    uint32_t romSize;
+    Writes writes;
+    int bank4000;
+    int bank0000;
+};
+
+class Banking : public ::testing::TestWithParam<BankCase> {};
+
+TEST_P(Banking, SelectsTheDocumentedBank) {
+    const BankCase& c = GetParam();
+    mkcart::GbSpec spec;
+    spec.mapper = c.mapper;
+    spec.romSize = c.romSize;
+    auto cart = gbCart(spec);
+    ASSERT_NE(cart, nullptr);
+    for (const auto& [address, value] : c.writes) {
+        cart->gbWrite(address, value);
+    }
+    EXPECT_EQ(bankAt(*cart, 0x4000), c.bank4000);
+    EXPECT_EQ(bankAt(*cart, 0x0000), c.bank0000);
+    // Not just the stamp: the whole window is that bank.
+    const std::vector<uint8_t> rom = cart->romImage();
+    const size_t at = static_cast<size_t>(c.bank4000) * 0x4000 + 0x2345;
+    EXPECT_EQ(cart->gbRead(0x6345), rom[at]);
+}
+
+const BankCase kBankCases[] = {
+    {"none_fixed", Mapper::None, 0x8000, {{0x2000, 5}}, 1, 0},
+    {"mbc1_power_on", Mapper::Mbc1, 0x200000, {}, 1, 0},
+    {"mbc1_zero_is_one", Mapper::Mbc1, 0x200000, {{0x2000, 0}}, 1, 0},
+    {"mbc1_low_max", Mapper::Mbc1, 0x200000, {{0x2000, 0x1F}}, 0x1F, 0},
+    {"mbc1_low_5_bits", Mapper::Mbc1, 0x200000, {{0x2000, 0x21}}, 1, 0},
+    {"mbc1_upper_and_zero", Mapper::Mbc1, 0x200000, {{0x4000, 1}, {0x2000, 0}}, 0x21, 0},
+    {"mbc1_upper_bits", Mapper::Mbc1, 0x200000, {{0x4000, 3}, {0x2000, 2}}, 0x62, 0},
+    {"mbc1_mode1_bank0", Mapper::Mbc1, 0x200000, {{0x4000, 2}, {0x6000, 1}}, 0x41, 0x40},
+    {"mbc1_mode0_bank0", Mapper::Mbc1, 0x200000, {{0x4000, 2}, {0x6000, 1}, {0x6000, 0}}, 0x41, 0},
+    {"mbc1_small_rom_masks_after_zero_check", Mapper::Mbc1, 0x40000, {{0x2000, 0x10}}, 0, 0},
+    {"mbc1_small_rom_mask", Mapper::Mbc1, 0x40000, {{0x2000, 0x13}}, 3, 0},
+    {"mbc2_power_on", Mapper::Mbc2, 0x40000, {}, 1, 0},
+    {"mbc2_bank", Mapper::Mbc2, 0x40000, {{0x2100, 5}}, 5, 0},
+    {"mbc2_zero_is_one", Mapper::Mbc2, 0x40000, {{0x2100, 0}}, 1, 0},
+    {"mbc2_four_bits", Mapper::Mbc2, 0x40000, {{0x2100, 0x1F}}, 0xF, 0},
+    {"mbc2_a8_clear_is_ram_enable", Mapper::Mbc2, 0x40000, {{0x2000, 5}}, 1, 0},
+    {"mbc2_a8_set_low_area", Mapper::Mbc2, 0x40000, {{0x0100, 3}}, 3, 0},
+    {"mbc3_zero_is_one", Mapper::Mbc3, 0x200000, {{0x2000, 0}}, 1, 0},
+    {"mbc3_seven_bits", Mapper::Mbc3, 0x200000, {{0x2000, 0x7F}}, 0x7F, 0},
+    {"mbc3_bit7_ignored", Mapper::Mbc3, 0x200000, {{0x2000, 0x80}}, 1, 0},
+    {"mbc3_4mib_eight_bits", Mapper::Mbc3, 0x400000, {{0x2000, 0xFF}}, 0xFF, 0},
+    {"mbc5_power_on", Mapper::Mbc5, 0x800000, {}, 1, 0},
+    {"mbc5_bank_zero", Mapper::Mbc5, 0x800000, {{0x2000, 0}}, 0, 0},
+    {"mbc5_low_byte", Mapper::Mbc5, 0x800000, {{0x2FFF, 0xFF}}, 0xFF, 0},
+    {"mbc5_bit8", Mapper::Mbc5, 0x800000, {{0x2000, 0x34}, {0x3000, 1}}, 0x134, 0},
+    {"mbc5_bit8_then_low", Mapper::Mbc5, 0x800000, {{0x3FFF, 1}, {0x2000, 2}}, 0x102, 0},
+    {"mbc5_bit8_cleared", Mapper::Mbc5, 0x800000, {{0x3000, 1}, {0x2000, 7}, {0x3000, 0}}, 7, 0},
+    {"mbc5_ram_bank_area_no_effect", Mapper::Mbc5, 0x800000, {{0x4000, 3}, {0x6000, 1}}, 1, 0},
+    {"mbc5_masked_to_rom", Mapper::Mbc5, 0x100000, {{0x2000, 0x45}}, 5, 0},
+    {"mbc7_bank", Mapper::Mbc7, 0x200000, {{0x2000, 0x12}}, 0x12, 0},
+    {"tama5_registers",
+     Mapper::Tama5,
+     0x80000,
+     {{0xA001, 0}, {0xA000, 5}, {0xA001, 1}, {0xA000, 1}},
+     0x15,
+     0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Controllers, Banking, ::testing::ValuesIn(kBankCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+struct RamCase {
+    const char* name;
+    Mapper mapper;
+    uint32_t ramSize;
+    Writes setup;
+    int64_t ramOffset; // where 0xA000 lands in the RAM; -1: not reachable
+};
+
+class RamBanking : public ::testing::TestWithParam<RamCase> {};
+
+TEST_P(RamBanking, ReachesTheDocumentedRamBank) {
+    const RamCase& c = GetParam();
+    mkcart::GbSpec spec;
+    spec.mapper = c.mapper;
+    spec.romSize = 0x80000;
+    spec.ramSize = c.ramSize;
+    auto cart = gbCart(spec);
+    ASSERT_NE(cart, nullptr);
+    for (const auto& [address, value] : c.setup) {
+        cart->gbWrite(address, value);
+    }
+    cart->gbWrite(0xA000, 0x5C);
+    cart->gbWrite(0xBFFF, 0xC5);
+    const std::vector<uint8_t> ram = cart->saveImage();
+    if (c.ramOffset < 0) {
+        EXPECT_EQ(cart->gbRead(0xA000), 0xFF);
+        EXPECT_EQ(std::count(ram.begin(), ram.end(), 0x5C), 0);
+        return;
+    }
+    const auto at = static_cast<size_t>(c.ramOffset);
+    EXPECT_EQ(ram[at], 0x5C);
+    EXPECT_EQ(ram[at + 0x1FFF], 0xC5);
+    EXPECT_EQ(cart->gbRead(0xA000), 0x5C);
+}
+
+const RamCase kRamCases[] = {
+    {"mbc1_disabled", Mapper::Mbc1, 0x8000, {}, -1},
+    {"mbc1_enable_low_nibble", Mapper::Mbc1, 0x8000, {{0x0000, 0x1A}}, 0},
+    {"mbc1_mode0_bank0", Mapper::Mbc1, 0x8000, {{0x0000, 0x0A}, {0x4000, 2}}, 0},
+    {"mbc1_mode1_bank2", Mapper::Mbc1, 0x8000, {{0x0000, 0x0A}, {0x4000, 2}, {0x6000, 1}}, 0x4000},
+    {"mbc1_disabled_again", Mapper::Mbc1, 0x8000, {{0x0000, 0x0A}, {0x0000, 0x00}}, -1},
+    {"mbc3_bank3", Mapper::Mbc3, 0x8000, {{0x0000, 0x0A}, {0x4000, 3}}, 0x6000},
+    {"mbc5_bank15", Mapper::Mbc5, 0x20000, {{0x0000, 0x0A}, {0x4000, 0x0F}}, 0x1E000},
+    {"mbc5_bank_mask", Mapper::Mbc5, 0x20000, {{0x0000, 0x0A}, {0x4000, 0x13}}, 0x6000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Controllers, RamBanking, ::testing::ValuesIn(kRamCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Mbc2, NibbleRamMirroredWithUpperBitsSet) {
+    mkcart::GbSpec spec;
+    spec.mapper = Mapper::Mbc2;
+    spec.romSize = 0x40000;
+    auto cart = gbCart(spec);
+    EXPECT_EQ(cart->gbRead(0xA000), 0xFF); // disabled
+    cart->gbWrite(0x0000, 0x0A);
+    cart->gbWrite(0xA005, 0x3C);
+    EXPECT_EQ(cart->gbRead(0xA005), 0xFC);
+    EXPECT_EQ(cart->gbRead(0xA205), 0xFC); // mirror every 512 bytes
+    EXPECT_EQ(cart->gbRead(0xBE05), 0xFC);
+    cart->gbWrite(0xB1FF, 0x07); // through a mirror
+    EXPECT_EQ(cart->saveImage()[0x1FF], 0xF7);
+    EXPECT_EQ(cart->saveImage().size(), 512U);
+}
+
+void mbc3Select(Cartridge& c, uint8_t reg) {
+    c.gbWrite(0x4000, reg);
+}
+
+void mbc3Latch(Cartridge& c) {
+    c.gbWrite(0x6000, 0x00);
+    c.gbWrite(0x6000, 0x01);
+}
+
+TEST(Mbc3, ClockRegistersAreSetLatchedAndRead) {
+    ManualClock clock;
+    mkcart::GbSpec spec;
+    spec.mapper = Mapper::Mbc3;
+    spec.romSize = 0x80000;
+    spec.ramSize = 0x8000;
+    spec.rtc = true;
+    CartConfig config;
+    config.clock = clock.fn();
+    auto cart = gbCart(spec, config);
+    cart->gbWrite(0x0000, 0x0A);
+    // Set 1 day 23:59:58.
+    const uint8_t set[5] = {58, 59, 23, 1, 0};
+    for (uint8_t r = 0; r < 5; ++r) {
+        mbc3Select(*cart, static_cast<uint8_t>(0x08 + r));
+        cart->gbWrite(0xA000, set[r]);
+    }
+    clock.now += 3000; // three seconds: day 2, 00:00:01
+    mbc3Select(*cart, 0x08);
+    const uint8_t beforeLatch = cart->gbRead(0xA000);
+    mbc3Latch(*cart);
+    const uint8_t want[5] = {1, 0, 0, 2, 0};
+    for (uint8_t r = 0; r < 5; ++r) {
+        mbc3Select(*cart, static_cast<uint8_t>(0x08 + r));
+        EXPECT_EQ(cart->gbRead(0xA000), want[r]) << "register " << int(0x08 + r);
+    }
+    EXPECT_NE(beforeLatch, 1); // reads come from the latch, not the live clock
+    // Halted (DH bit 6): time stands still.
+    mbc3Select(*cart, 0x0C);
+    cart->gbWrite(0xA000, 0x40);
+    clock.now += 10000;
+    mbc3Latch(*cart);
+    mbc3Select(*cart, 0x08);
+    EXPECT_EQ(cart->gbRead(0xA000), 1);
+    // RAM banks are still RAM.
+    mbc3Select(*cart, 0x02);
+    cart->gbWrite(0xA010, 0x77);
+    EXPECT_EQ(cart->saveImage()[0x4010], 0x77);
+}
+
+// MBC7's serial EEPROM, bit-banged the way a script does it.
+class Mbc7Eeprom {
+public:
+    explicit Mbc7Eeprom(Cartridge& c) : c_(c) {}
+    void pins(bool cs, bool clk, bool di) {
+        c_.gbWrite(0xA080, static_cast<uint8_t>((cs ? 0x80 : 0) | (clk ? 0x40 : 0) | (di ? 2 : 0)));
+    }
+    void bit(bool b) {
+        pins(true, false, b);
+        pins(true, true, b);
+    }
+    bool readBit() {
+        pins(true, false, false);
+        pins(true, true, false);
+        return (c_.gbRead(0xA080) & 1) != 0;
+    }
+    void command(unsigned bits, int count) {
+        pins(false, false, false);
+        pins(true, false, false);
+        for (int i = count - 1; i >= 0; --i) {
+            bit(((bits >> i) & 1U) != 0);
+        }
+    }
+    uint16_t readWord(unsigned address) {
+        command(0x600 | address, 11);        // start 1, READ 10, 8 address bits
+        EXPECT_EQ(c_.gbRead(0xA080) & 1, 0); // the dummy 0
+        uint16_t v = 0;
+        for (int i = 0; i < 16; ++i) {
+            v = static_cast<uint16_t>((v << 1) | (readBit() ? 1 : 0));
+        }
+        pins(false, false, false);
+        return v;
+    }
+    void writeWord(unsigned address, uint16_t value) {
+        command(0x500 | address, 11); // start 1, WRITE 01
+        for (int i = 15; i >= 0; --i) {
+            bit(((value >> i) & 1U) != 0);
+        }
+        pins(false, false, false);
+    }
+    void ewen() {
+        command(0x4C0, 11); // start 1, 00, 11xxxxxx
+        pins(false, false, false);
+    }
+
+private:
+    Cartridge& c_;
+};
+
+TEST(Mbc7, EepromNeedsBothEnablesAndWriteEnable) {
+    mkcart::GbSpec spec;
+    spec.mapper = Mapper::Mbc7;
+    spec.romSize = 0x100000;
+    auto cart = gbCart(spec);
+    Mbc7Eeprom ee(*cart);
+    EXPECT_EQ(cart->gbRead(0xA080), 0xFF); // registers hidden
+    cart->gbWrite(0x0000, 0x0A);
+    EXPECT_EQ(cart->gbRead(0xA080), 0xFF); // the second enable is missing
+    cart->gbWrite(0x4000, 0x40);
+    EXPECT_EQ(cart->gbRead(0xA080) & 1, 1); // idle: ready
+
+    ee.writeWord(5, 0x1234); // write-disabled after power-on
+    EXPECT_EQ(ee.readWord(5), 0xFFFF);
+    ee.ewen();
+    ee.writeWord(5, 0xBEEF);
+    ee.writeWord(0x7F, 0x0102);
+    EXPECT_EQ(ee.readWord(5), 0xBEEF);
+    EXPECT_EQ(ee.readWord(0xFF), 0x0102); // address bit 7 is don't-care
+    const std::vector<uint8_t> save = cart->saveImage();
+    ASSERT_EQ(save.size(), 256U);
+    EXPECT_EQ(save[10], 0xEF); // low byte first
+    EXPECT_EQ(save[11], 0xBE);
+    // A 1-byte bus read of the EEPROM register has no side effect.
+    for (int i = 0; i < 8; ++i) {
+        cart->gbRead(0xA080);
+    }
+    EXPECT_EQ(ee.readWord(5), 0xBEEF);
+}
+
+TEST(Mbc7, AccelerometerLatchesAfterErase) {
+    mkcart::GbSpec spec;
+    spec.mapper = Mapper::Mbc7;
+    spec.romSize = 0x100000;
+    auto cart = gbCart(spec);
+    cart->gbWrite(0x0000, 0x0A);
+    cart->gbWrite(0x4000, 0x40);
+    cart->setTilt(0x8123, 0x7F45);
+    EXPECT_EQ(cart->gbRead(0xA020), 0x00); // 0x8000 before any latch
+    EXPECT_EQ(cart->gbRead(0xA030), 0x80);
+    cart->gbWrite(0xA010, 0xAA); // latch without erase: nothing
+    EXPECT_EQ(cart->gbRead(0xA020), 0x00);
+    cart->gbWrite(0xA000, 0x55);
+    cart->gbWrite(0xA010, 0xAA);
+    EXPECT_EQ(cart->gbRead(0xA020), 0x23);
+    EXPECT_EQ(cart->gbRead(0xA030), 0x81);
+    EXPECT_EQ(cart->gbRead(0xA040), 0x45);
+    EXPECT_EQ(cart->gbRead(0xA050), 0x7F);
+    EXPECT_EQ(cart->gbRead(0xA060), 0x00);
+    EXPECT_EQ(cart->gbRead(0xA070), 0xFF);
+    EXPECT_EQ(cart->gbRead(0xB020), 0xFF);
+}
+
+void tama5Reg(Cartridge& c, uint8_t reg, uint8_t nibble) {
+    c.gbWrite(0xA001, reg);
+    c.gbWrite(0xA000, nibble);
+}
+
+uint8_t tama5Read(Cartridge& c, uint8_t reg) {
+    c.gbWrite(0xA001, reg);
+    return c.gbRead(0xA000);
+}
+
+TEST(Tama5, MemoryThroughTheRegisterProtocol) {
+    mkcart::GbSpec spec;
+    spec.mapper = Mapper::Tama5;
+    spec.romSize = 0x80000;
+    auto cart = gbCart(spec);
+    EXPECT_EQ(tama5Read(*cart, 0x0A), 0xF1); // ready
+    EXPECT_EQ(cart->gbRead(0xA001), 0xFF);
+    // Write 0x5A to address 0x13: data in, command write + address bit 4, address low.
+    tama5Reg(*cart, 0x4, 0xA);
+    tama5Reg(*cart, 0x5, 0x5);
+    tama5Reg(*cart, 0x6, 0x1);
+    tama5Reg(*cart, 0x7, 0x3);
+    EXPECT_EQ(cart->saveImage().at(0x13), 0x5A);
+    // Read it back: command read (2) + address bit 4.
+    tama5Reg(*cart, 0x6, 0x3);
+    tama5Reg(*cart, 0x7, 0x3);
+    EXPECT_EQ(tama5Read(*cart, 0x0C), 0xFA);
+    EXPECT_EQ(tama5Read(*cart, 0x0D), 0xF5);
+    EXPECT_EQ(cart->saveImage().size(), 32U);
+}
+
+TEST(Controllers, ResetRestoresPowerOnRegisters) {
+    mkcart::GbSpec spec;
+    spec.mapper = Mapper::Mbc5;
+    spec.romSize = 0x100000;
+    spec.ramSize = 0x8000;
+    auto cart = gbCart(spec);
+    cart->gbWrite(0x2000, 9);
+    cart->gbWrite(0x0000, 0x0A);
+    cart->gbWrite(0xA000, 0x42);
+    cart->reset();
+    EXPECT_EQ(bankAt(*cart, 0x4000), 1);
+    EXPECT_EQ(cart->gbRead(0xA000), 0xFF); // RAM disabled again
+    EXPECT_EQ(cart->saveImage()[0], 0x42); // contents kept
+}
+
+TEST(Controllers, OutsideTheCartridgeReadsOpenBus) {
+    mkcart::GbSpec spec;
+    spec.mapper = Mapper::Mbc5;
+    spec.romSize = 0x100000;
+    auto cart = gbCart(spec);
+    for (uint16_t a : {uint16_t{0x8000}, uint16_t{0x9FFF}, uint16_t{0xC000}, uint16_t{0xFFFF}}) {
+        EXPECT_EQ(cart->gbRead(a), 0xFF) << a;
+    }
+    auto empty = makeEmptySlot();
+    EXPECT_EQ(empty->gbRead(0x0104), 0xFF);
+    uint8_t b[4];
+    empty->gbaReadRom(0x1234, b, 4);
+    EXPECT_EQ(b[0], 0x1A); // halfword 0x091A at byte 0x1234
+    EXPECT_EQ(b[1], 0x09);
+    EXPECT_EQ(b[2], 0x1B);
+    EXPECT_EQ(b[3], 0x09);
+}
+
+} // namespace
+} // namespace corvane::vboard

@@ -1,0 +1,165 @@
+// The test cartridge generator: valid headers (checked with the program's own
+// header decoder and known checksum vectors), every controller and size
+// loadable by the board as what it claims to be, every bank different.
+#include "VboardTestUtil.h"
+
+#include "cart/GbHeader.h"
+#include "tools/vboard/CartModels.h"
+
+#include <cctype>
+#include <set>
+
+namespace corvane::vboard {
+namespace {
+
+TEST(MkCartChecksums, KnownVectors) {
+    std::vector<uint8_t> rom(0x8000, 0);
+    EXPECT_EQ(mkcart::gbHeaderChecksum(rom.data()), 0xE7); // 25 zero bytes: -25
+    rom[0x134] = 0x01;
+    EXPECT_EQ(mkcart::gbHeaderChecksum(rom.data()), 0xE6);
+    EXPECT_EQ(mkcart::gbaComplement(rom.data()), 0xE7); // zeros: -0x19
+    rom[0xA0] = 0x10;
+    EXPECT_EQ(mkcart::gbaComplement(rom.data()), 0xD7);
+    rom[0x14E] = 0xFF; // not counted
+    rom[0x7FFF] = 0x02;
+    EXPECT_EQ(mkcart::gbGlobalChecksum(rom), 0x0003 + 0x10);
+}
+
+struct ControllerRow {
+    Mapper mapper;
+    int mbcRow; // the header decoder's controller row
+    uint32_t ramSize;
+};
+
+class EveryGbCartridge : public ::testing::TestWithParam<ControllerRow> {};
+
+TEST_P(EveryGbCartridge, EverySizeHasAValidHeaderAndDistinctBanks) {
+    const ControllerRow row = GetParam();
+    for (uint32_t size = 0x8000; size <= maxRomSize(row.mapper); size <<= 1) {
+        mkcart::GbSpec spec;
+        spec.mapper = row.mapper;
+        spec.romSize = size;
+        spec.ramSize = row.ramSize;
+        spec.seed = size;
+        std::string error;
+        const std::vector<uint8_t> rom = mkcart::makeGbImage(spec, &error);
+        ASSERT_EQ(rom.size(), size) << error;
+        GbCartInfo info;
+        ASSERT_TRUE(decodeGbHeader(rom.data(), info));
+        EXPECT_EQ(info.mbcRow, row.mbcRow);
+        EXPECT_EQ(info.romSize, static_cast<int32_t>(size));
+        if (row.ramSize <= 0x8000) {
+            // Above 32 KiB the program's own size table departs from the
+            // published one that the generator follows (0x04 = 128 KiB).
+            EXPECT_EQ(info.ramSize, static_cast<int32_t>(row.ramSize));
+        }
+        EXPECT_EQ(info.title, "CORVANE TEST");
+        EXPECT_EQ(rom[0x14D], mkcart::gbHeaderChecksum(rom.data()));
+        EXPECT_EQ((rom[0x14E] << 8) | rom[0x14F], mkcart::gbGlobalChecksum(rom));
+
+        auto cart = makeCartridge(rom, {}, &error);
+        ASSERT_NE(cart, nullptr) << error;
+        std::string want = mapperName(row.mapper);
+        for (char& ch : want) {
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        }
+        if (row.mapper == Mapper::None) {
+            want = "ROM only";
+        }
+        EXPECT_EQ(cart->describe().rfind(want, 0), 0U) << cart->describe();
+        EXPECT_EQ(cart->saveImage().empty(), row.ramSize == 0 && row.mapper != Mapper::Mbc2 &&
+                                                 row.mapper != Mapper::Mbc7 &&
+                                                 row.mapper != Mapper::Tama5);
+        std::set<std::vector<uint8_t>> banks;
+        for (uint32_t b = 0; b < size / 0x4000; ++b) {
+            const auto* p = rom.data() + b * 0x4000;
+            EXPECT_EQ(std::string(p, p + 4), "BANK");
+            EXPECT_EQ(p[4] | (p[5] << 8), static_cast<int>(b));
+            banks.emplace(p + 0x200, p + 0x240);
+        }
+        EXPECT_EQ(banks.size(), size / 0x4000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Controllers, EveryGbCartridge,
+                         ::testing::Values(ControllerRow{Mapper::None, 0, 0x2000},
+                                           ControllerRow{Mapper::Mbc1, 1, 0x8000},
+                                           ControllerRow{Mapper::Mbc2, 2, 0},
+                                           ControllerRow{Mapper::Mbc3, 3, 0x8000},
+                                           ControllerRow{Mapper::Mbc5, 4, 0x20000},
+                                           ControllerRow{Mapper::Mbc7, 5, 0},
+                                           ControllerRow{Mapper::Tama5, 6, 0}),
+                         [](const auto& p) { return std::string(mapperName(p.param.mapper)); });
+
+TEST(MkCart, SeedsAreDeterministicAndDistinct) {
+    mkcart::GbSpec a;
+    a.romSize = 0x20000;
+    mkcart::GbSpec b = a;
+    b.seed = 2;
+    EXPECT_EQ(mkcart::makeGbImage(a), mkcart::makeGbImage(a));
+    EXPECT_NE(mkcart::makeGbImage(a), mkcart::makeGbImage(b));
+}
+
+TEST(MkCart, ImpossibleSpecsAreRefused) {
+    std::string error;
+    mkcart::GbSpec spec;
+    spec.mapper = Mapper::Mbc2;
+    spec.ramSize = 0x2000;
+    EXPECT_TRUE(mkcart::makeGbImage(spec, &error).empty());
+    spec.mapper = Mapper::Mbc1;
+    spec.ramSize = 0;
+    spec.romSize = 0x400000;
+    EXPECT_TRUE(mkcart::makeGbImage(spec, &error).empty());
+    EXPECT_NE(error.find("at most 2 MiB"), std::string::npos) << error;
+    spec.romSize = 0x30000;
+    EXPECT_TRUE(mkcart::makeGbImage(spec, &error).empty());
+    spec.romSize = 0x8000;
+    spec.rtc = true;
+    EXPECT_TRUE(mkcart::makeGbImage(spec, &error).empty());
+    mkcart::GbaSpec gba;
+    gba.gameCode = "TOOLONG";
+    EXPECT_TRUE(mkcart::makeGbaImage(gba, &error).empty());
+}
+
+class EveryGbaSave : public ::testing::TestWithParam<GbaSave> {};
+
+TEST_P(EveryGbaSave, HeaderAndSaveKindFromTheRom) {
+    mkcart::GbaSpec spec;
+    spec.romSize = 0x40000;
+    spec.save = GetParam();
+    const std::vector<uint8_t> rom = mkcart::makeGbaImage(spec);
+    ASSERT_EQ(rom.size(), 0x40000U);
+    EXPECT_EQ(rom[0xB2], 0x96);
+    EXPECT_EQ(rom[0xBD], mkcart::gbaComplement(rom.data()));
+    EXPECT_EQ(std::string(rom.begin() + 0xAC, rom.begin() + 0xB0), "CVTE");
+    std::string error;
+    auto cart = makeCartridge(rom, {}, &error);
+    ASSERT_NE(cart, nullptr) << error;
+    EXPECT_EQ(cart->kind(), CartKind::Gba);
+    // EEPROM sizes are not told by the ROM: 8 KiB unless a 512-byte save exists.
+    const GbaSave want = GetParam() == GbaSave::Eeprom512 ? GbaSave::Eeprom8k : GetParam();
+    EXPECT_EQ(cart->gbaSaveKind(), want);
+    EXPECT_EQ(mkcart::makeGbaSave(GetParam(), 1).size(), gbaSaveSize(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EveryGbaSave,
+                         ::testing::Values(GbaSave::None, GbaSave::Sram, GbaSave::Flash64k,
+                                           GbaSave::Flash128k, GbaSave::Eeprom512,
+                                           GbaSave::Eeprom8k),
+                         [](const auto& p) { return std::string(gbaSaveName(p.param)); });
+
+TEST(MkCart, Eeprom512DetectedFromTheSaveFileSize) {
+    const std::string dir = testutil::tempDir();
+    mkcart::GbaSpec spec;
+    spec.romSize = 0x10000;
+    spec.save = GbaSave::Eeprom512;
+    std::string error;
+    ASSERT_TRUE(mkcart::writeFileAtomic(dir + "/e.gba", mkcart::makeGbaImage(spec), &error));
+    ASSERT_TRUE(mkcart::writeFileAtomic(dir + "/e.sav", mkcart::makeGbaSave(spec.save, 2), &error));
+    auto cart = loadCartridge(dir + "/e.gba", {}, &error);
+    ASSERT_NE(cart, nullptr) << error;
+    EXPECT_EQ(cart->gbaSaveKind(), GbaSave::Eeprom512);
+}
+
+} // namespace
+} // namespace corvane::vboard
