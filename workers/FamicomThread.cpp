@@ -13,19 +13,31 @@
 #ifdef _WIN32
 #include <malloc.h>
 #endif
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace {
 
 // Uncached reads go straight into the transfer buffer, so it starts on a
 // page boundary and spans whole pages.
 constexpr size_t kBufferAlign = 4096;
+constexpr size_t kHugePage = 2 * 1024 * 1024;
 
 uint8_t* allocateAligned(size_t size) {
-    const size_t rounded = (size + kBufferAlign - 1) / kBufferAlign * kBufferAlign;
 #ifdef _WIN32
+    const size_t rounded = (size + kBufferAlign - 1) / kBufferAlign * kBufferAlign;
     return static_cast<uint8_t*>(_aligned_malloc(rounded, kBufferAlign));
 #else
-    return static_cast<uint8_t*>(std::aligned_alloc(kBufferAlign, rounded));
+    const size_t align = size >= kHugePage ? kHugePage : kBufferAlign;
+    const size_t rounded = (size + align - 1) / align * align;
+    auto* p = static_cast<uint8_t*>(std::aligned_alloc(align, rounded));
+#ifdef __linux__
+    if (p != nullptr && align == kHugePage) {
+        ::madvise(p, rounded, MADV_HUGEPAGE);
+    }
+#endif
+    return p;
 #endif
 }
 
@@ -105,7 +117,6 @@ bool FamicomThread::allocateTransfer(int32_t size) {
         emit log(tr("Not enough memory for a transfer of %1 bytes.").arg(size));
         return false;
     }
-    std::memset(buffer_.get(), 0, static_cast<size_t>(size));
     transferBuf = buffer_.get();
     transferSize = size;
     return true;
@@ -226,6 +237,12 @@ void FamicomThread::run() {
         return;
     }
     if (!writesCartridge) {
+        // The natives fill the buffer strictly in order from its start, so
+        // what the script did not read lies after transferPos: it goes to
+        // the file as zeros.
+        if (transferPos < n) {
+            std::memset(transferBuf + transferPos, 0, static_cast<size_t>(n - transferPos));
+        }
         if (corvane::writeWholeFile(localName, transferBuf, n) != n) {
             emit log(tr("Save file error."));
             finish(0);
