@@ -33,8 +33,10 @@ enum class BoardFile { Command, Info, Data };
 
 // Failures on demand.
 struct FaultConfig {
-    // Probability per byte of cartridge data read (DUMP.ROM and the save and
-    // key answers) that one random bit of it reads flipped (a dirty contact).
+    // Probability per byte of cartridge data read (DUMP.ROM and the answers
+    // of the GBA save reads) that one random bit of it reads flipped (a dirty
+    // contact). The identity block, the key and the status blocks come from
+    // the board itself and are never touched.
     double bitErrorRate = 0.0;
     uint64_t seed = 1;
     // The board vanishes once this many command sectors have been received

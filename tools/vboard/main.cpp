@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace corvane::vboard;
@@ -413,6 +414,18 @@ int parseArgs(int argc, char** argv, Options* o, bool* help) {
     return 0;
 }
 
+// Paths stay valid after --background moves the process to "/".
+std::string absolute(const std::string& path) {
+    if (path.empty() || path[0] == '/') {
+        return path;
+    }
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) {
+        return path;
+    }
+    return std::string(cwd) + "/" + path;
+}
+
 std::string hex(const std::array<uint8_t, 16>& key) {
     std::string s;
     char b[3];
@@ -440,8 +453,8 @@ int main(int argc, char** argv) {
     if (o.empty) {
         cart = makeEmptySlot();
     } else {
-        o.cartConfig.savePath = o.savePath;
-        cart = loadCartridge(o.cart, o.cartConfig, &error);
+        o.cartConfig.savePath = absolute(o.savePath);
+        cart = loadCartridge(absolute(o.cart), o.cartConfig, &error);
         if (!cart) {
             std::fprintf(stderr, "corvane-vboard: %s\n", error.c_str());
             return 1;
