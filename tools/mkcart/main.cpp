@@ -125,24 +125,20 @@ int writeSet(const std::string& dir, uint64_t seed, bool force) {
                         {Mapper::Tama5, 0, false}};
     int rc = 0;
     for (const Row& r : rows) {
-        for (uint32_t size : {0x8000U, vboard::maxRomSize(r.mapper)}) {
-            if (size == 0x8000 && r.mapper != Mapper::None &&
-                size == vboard::maxRomSize(r.mapper)) {
-                continue;
-            }
+        const uint32_t largest = vboard::maxRomSize(r.mapper);
+        for (uint32_t size : {0x8000U, largest}) {
             GbSpec spec;
             spec.mapper = r.mapper;
             spec.romSize = size;
             spec.ramSize = r.ram;
             spec.rtc = r.rtc;
             spec.seed = seed + size;
-            const std::string name =
-                dir + "/" + vboard::mapperName(r.mapper) + "_" +
-                vboard::sizeText(size).substr(0, vboard::sizeText(size).find(' ')) +
-                (size >= 0x100000 ? "M" : "K") + ".gb";
-            rc |= writeGb(name, spec, true, force);
-            if (r.mapper == Mapper::None) {
-                break;
+            const std::string sizeName = size >= 0x100000 ? std::to_string(size >> 20) + "M"
+                                                          : std::to_string(size >> 10) + "K";
+            rc |= writeGb(dir + "/" + vboard::mapperName(r.mapper) + "_" + sizeName + ".gb", spec,
+                          true, force);
+            if (largest == 0x8000) {
+                break; // one size only
             }
         }
     }

@@ -166,7 +166,7 @@ private:
 // upper nibble reading as 1s. The save file holds one nibble per byte.
 class Mbc2Cart final : public GbCartBase {
 public:
-    Mbc2Cart(std::vector<uint8_t> rom) : GbCartBase(Mapper::Mbc2, std::move(rom), 0) {
+    explicit Mbc2Cart(std::vector<uint8_t> rom) : GbCartBase(Mapper::Mbc2, std::move(rom), 0) {
         ram_.assign(512, 0xFF);
     }
     std::string describe() const override {
