@@ -1,453 +1,456 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
-<TS version="2.1">
+<TS version="2.1" language="zh_CN" sourcelanguage="en">
 <context>
     <name>FamicomThread</name>
     <message>
         <source>Invalid transfer size: %1 bytes.</source>
-        <translation type="unfinished"></translation>
+        <translation>无效的传输大小：%1 字节。</translation>
     </message>
     <message>
         <source>Not enough memory for a transfer of %1 bytes.</source>
-        <translation type="unfinished"></translation>
+        <translation>内存不足，无法传输 %1 字节。</translation>
     </message>
     <message>
         <source>Can not found device.</source>
-        <translation type="unfinished"></translation>
+        <translation>找不到设备。</translation>
     </message>
     <message>
         <source>Initialize device error.</source>
-        <translation type="unfinished"></translation>
+        <translation>设备初始化错误。</translation>
     </message>
     <message>
         <source>File too large: %1 bytes; no cartridge holds more than %2 bytes.</source>
-        <translation type="unfinished"></translation>
+        <translation>文件过大：%1 字节；卡带最多只能容纳 %2 字节。</translation>
     </message>
     <message>
         <source>Read file :</source>
-        <translation type="unfinished"></translation>
+        <translation>读取文件：</translation>
     </message>
     <message>
         <source>Open File error.</source>
-        <translation type="unfinished"></translation>
+        <translation>打开文件错误。</translation>
     </message>
     <message>
         <source>Read File error.</source>
-        <translation type="unfinished"></translation>
+        <translation>读取文件错误。</translation>
     </message>
     <message>
         <source>Read </source>
-        <translation type="unfinished"></translation>
+        <translation>已读取 </translation>
     </message>
     <message>
         <source> Bytes</source>
-        <translation type="unfinished"></translation>
+        <translation> 字节</translation>
     </message>
     <message>
         <source>The device does not answer any more.</source>
-        <translation type="unfinished"></translation>
+        <translation>设备已无响应。</translation>
     </message>
     <message>
         <source>Save file error.</source>
-        <translation type="unfinished"></translation>
+        <translation>保存文件错误。</translation>
     </message>
 </context>
 <context>
     <name>FirmwareUpdateTab</name>
     <message>
         <source>Update Firmware</source>
-        <translation type="unfinished"></translation>
+        <translation>更新固件</translation>
     </message>
     <message>
         <source>First turn off anti-virus software.</source>
-        <translation type="unfinished"></translation>
+        <translation>请先关闭杀毒软件。</translation>
     </message>
     <message>
         <source>Next press &quot;Update Firmware&quot; to update firmware.</source>
-        <translation type="unfinished"></translation>
+        <translation>然后按“更新固件”更新固件。</translation>
     </message>
     <message>
         <source><byte value="xd"/>
 </source>
-        <translation type="unfinished"></translation>
+        <translation><byte value="xd"/>
+</translation>
     </message>
     <message>
         <source>The device is busy with a cartridge operation, please wait until it ends.</source>
-        <translation type="unfinished"></translation>
+        <translation>设备正在执行卡带操作，请等待其结束。</translation>
     </message>
     <message>
         <source>Starting update firmware , pelase wait...</source>
-        <translation type="unfinished"></translation>
+        <translation>开始更新固件，请稍候...</translation>
     </message>
     <message>
         <source>&gt;Operation failure.</source>
-        <translation type="unfinished"></translation>
+        <translation>&gt;操作失败。</translation>
     </message>
     <message>
         <source>&gt;Success!</source>
-        <translation type="unfinished"></translation>
+        <translation>&gt;成功！</translation>
     </message>
 </context>
 <context>
     <name>MainTab</name>
     <message>
         <source>Can not found dump device.</source>
-        <translation type="unfinished"></translation>
+        <translation>找不到读卡设备。</translation>
     </message>
     <message>
         <source>--Device information--</source>
-        <translation type="unfinished"></translation>
+        <translation>--设备信息--</translation>
     </message>
     <message>
         <source>Driver label: </source>
-        <translation type="unfinished"></translation>
+        <translation>驱动器卷标：</translation>
     </message>
     <message>
         <source>Device firmware: </source>
-        <translation type="unfinished"></translation>
+        <translation>设备固件：</translation>
     </message>
     <message>
         <source><byte value="xd"/>
 </source>
-        <translation type="unfinished"></translation>
+        <translation><byte value="xd"/>
+</translation>
     </message>
     <message>
         <source>Initialize device error.</source>
-        <translation type="unfinished"></translation>
+        <translation>设备初始化错误。</translation>
     </message>
     <message>
         <source>Read ROM error.</source>
-        <translation type="unfinished"></translation>
+        <translation>读取 ROM 错误。</translation>
     </message>
     <message>
         <source>--GB/GBC Cartridge information--</source>
-        <translation type="unfinished"></translation>
+        <translation>--GB/GBC 卡带信息--</translation>
     </message>
     <message>
         <source>Title: </source>
-        <translation type="unfinished"></translation>
+        <translation>标题：</translation>
     </message>
     <message>
         <source>Cart type: </source>
-        <translation type="unfinished"></translation>
+        <translation>卡带类型：</translation>
     </message>
     <message>
         <source>ROM Size: </source>
-        <translation type="unfinished"></translation>
+        <translation>ROM 容量：</translation>
     </message>
     <message>
         <source>KB</source>
-        <translation type="unfinished"></translation>
+        <translation>KB</translation>
     </message>
     <message>
         <source>RAM Size: </source>
-        <translation type="unfinished"></translation>
+        <translation>RAM 容量：</translation>
     </message>
     <message>
         <source>Can not auto detect cartridge information.</source>
-        <translation type="unfinished"></translation>
+        <translation>无法自动识别卡带信息。</translation>
     </message>
     <message>
         <source>Maybe no insert cart or it&apos;s a black cart.</source>
-        <translation type="unfinished"></translation>
+        <translation>可能未插入卡带，或是黑卡。</translation>
     </message>
     <message>
         <source>Also try:</source>
-        <translation type="unfinished"></translation>
+        <translation>也可以尝试：</translation>
     </message>
     <message>
         <source> 1.Turn off anti-virus software.</source>
-        <translation type="unfinished"></translation>
+        <translation> 1.关闭杀毒软件。</translation>
     </message>
     <message>
         <source> 2.Damaged or Dirty.</source>
-        <translation type="unfinished"></translation>
+        <translation> 2.检查卡带是否损坏或脏污。</translation>
     </message>
     <message>
         <source> 3.Switch correct volte on dump board.</source>
-        <translation type="unfinished"></translation>
+        <translation> 3.在读卡板上切换到正确的电压。</translation>
     </message>
     <message>
         <source> 4.Try again.</source>
-        <translation type="unfinished"></translation>
+        <translation> 4.再试一次。</translation>
     </message>
     <message>
         <source>Detect GBA cartridge, but can not detect detail.</source>
-        <translation type="unfinished"></translation>
+        <translation>检测到 GBA 卡带，但无法识别详细信息。</translation>
     </message>
     <message>
         <source>--GBA Cartridge information--</source>
-        <translation type="unfinished"></translation>
+        <translation>--GBA 卡带信息--</translation>
     </message>
     <message>
         <source>Year: </source>
-        <translation type="unfinished"></translation>
+        <translation>年份：</translation>
     </message>
     <message>
         <source>Publisher: </source>
-        <translation type="unfinished"></translation>
+        <translation>发行商：</translation>
     </message>
     <message>
         <source>B</source>
-        <translation type="unfinished"></translation>
+        <translation>B</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>取消</translation>
     </message>
     <message>
         <source>Info</source>
-        <translation type="unfinished"></translation>
+        <translation>信息</translation>
     </message>
     <message>
         <source>Dump</source>
-        <translation type="unfinished"></translation>
+        <translation>读取 ROM</translation>
     </message>
     <message>
         <source>FLASH</source>
-        <translation type="unfinished"></translation>
+        <translation>烧录 ROM</translation>
     </message>
     <message>
         <source>Read RAM</source>
-        <translation type="unfinished"></translation>
+        <translation>读取存档</translation>
     </message>
     <message>
         <source>Write RAM</source>
-        <translation type="unfinished"></translation>
+        <translation>写入存档</translation>
     </message>
     <message>
         <source>Show cartridge information!</source>
-        <translation type="unfinished"></translation>
+        <translation>显示卡带信息！</translation>
     </message>
     <message>
         <source>Dump ROM from cartridge!</source>
-        <translation type="unfinished"></translation>
+        <translation>从卡带读取 ROM！</translation>
     </message>
     <message>
         <source>Flash ROM to a writeable cartridge!</source>
-        <translation type="unfinished"></translation>
+        <translation>将 ROM 烧录到可写卡带！</translation>
     </message>
     <message>
         <source>Read SRAM from cartridge!</source>
-        <translation type="unfinished"></translation>
+        <translation>从卡带读取 SRAM 存档！</translation>
     </message>
     <message>
         <source>Write SRAM to cartridge!</source>
-        <translation type="unfinished"></translation>
+        <translation>将 SRAM 存档写入卡带！</translation>
     </message>
     <message>
         <source>Varon Driver Series for GB/GBC/GBA 3.0 started.</source>
-        <translation type="unfinished"></translation>
+        <translation>Varon Driver Series for GB/GBC/GBA 3.0 已启动。</translation>
     </message>
     <message>
         <source>Support all functions, need &lt;span style=&quot;color: #ffcc00;&quot;&gt;KRV_PCB02_FW303&lt;/span&gt; firmware.</source>
-        <translation type="unfinished"></translation>
+        <translation>使用全部功能需要 &lt;span style=&quot;color: #ffcc00;&quot;&gt;KRV_PCB02_FW303&lt;/span&gt; 固件。</translation>
     </message>
     <message>
         <source>To dump GB/GBC cartridge,please switch power to 5V.</source>
-        <translation type="unfinished"></translation>
+        <translation>读取 GB/GBC 卡带时，请将电源切换到 5V。</translation>
     </message>
     <message>
         <source>To dump GBA cartridge,please switch power to 3.3V.</source>
-        <translation type="unfinished"></translation>
+        <translation>读取 GBA 卡带时，请将电源切换到 3.3V。</translation>
     </message>
     <message>
         <source>Part of homebrew GB/GBC flash cart need 3.3V power.</source>
-        <translation type="unfinished"></translation>
+        <translation>部分自制 GB/GBC 烧录卡需要 3.3V 电源。</translation>
     </message>
     <message>
         <source>&gt;Operation failure.</source>
-        <translation type="unfinished"></translation>
+        <translation>&gt;操作失败。</translation>
     </message>
     <message>
         <source>&gt;Success!</source>
-        <translation type="unfinished"></translation>
+        <translation>&gt;成功！</translation>
     </message>
     <message>
         <source>The device is busy with a firmware update, please wait until it ends.</source>
-        <translation type="unfinished"></translation>
+        <translation>设备正在更新固件，请等待其结束。</translation>
     </message>
     <message>
         <source>Read ROM to...</source>
-        <translation type="unfinished"></translation>
+        <translation>将 ROM 读取到...</translation>
     </message>
     <message>
         <source>GB/GBC Rom (*.gb *.gbc)</source>
-        <translation type="unfinished"></translation>
+        <translation>GB/GBC ROM 文件 (*.gb *.gbc)</translation>
     </message>
     <message>
         <source>GBA Rom (*.gba)</source>
-        <translation type="unfinished"></translation>
+        <translation>GBA ROM 文件 (*.gba)</translation>
     </message>
     <message>
         <source>Reading data from ROM to file:</source>
-        <translation type="unfinished"></translation>
+        <translation>正在从 ROM 读取数据到文件：</translation>
     </message>
     <message>
         <source>Read save to...</source>
-        <translation type="unfinished"></translation>
+        <translation>将存档读取到...</translation>
     </message>
     <message>
         <source>GB/GBC save (*.sav)</source>
-        <translation type="unfinished"></translation>
+        <translation>GB/GBC 存档 (*.sav)</translation>
     </message>
     <message>
         <source>GBA save (*.sav)</source>
-        <translation type="unfinished"></translation>
+        <translation>GBA 存档 (*.sav)</translation>
     </message>
     <message>
         <source>Reading data from save to file:</source>
-        <translation type="unfinished"></translation>
+        <translation>正在从存档读取数据到文件：</translation>
     </message>
     <message>
         <source>Get ROM File.</source>
-        <translation type="unfinished"></translation>
+        <translation>选择 ROM 文件</translation>
     </message>
     <message>
         <source>GB/GBC ROM (*.gb *.gbc)</source>
-        <translation type="unfinished"></translation>
+        <translation>GB/GBC ROM 文件 (*.gb *.gbc)</translation>
     </message>
     <message>
         <source>GBA ROM (*.gba)</source>
-        <translation type="unfinished"></translation>
+        <translation>GBA ROM 文件 (*.gba)</translation>
     </message>
     <message>
         <source>Writing rom to cartridge from file:</source>
-        <translation type="unfinished"></translation>
+        <translation>正在将文件中的 ROM 写入卡带：</translation>
     </message>
     <message>
         <source>Get Save File.</source>
-        <translation type="unfinished"></translation>
+        <translation>选择存档文件</translation>
     </message>
     <message>
         <source>Writing save to cartridge from file:</source>
-        <translation type="unfinished"></translation>
+        <translation>正在将文件中的存档写入卡带：</translation>
     </message>
     <message>
         <source>/mapper/</source>
-        <translation type="unfinished"></translation>
+        <translation>/mapper/</translation>
     </message>
     <message>
         <source>gba.nut</source>
-        <translation type="unfinished"></translation>
+        <translation>gba.nut</translation>
     </message>
     <message>
         <source>Not exists script file :</source>
-        <translation type="unfinished"></translation>
+        <translation>脚本文件不存在：</translation>
     </message>
     <message>
         <source>Flash chip is 16bit width</source>
-        <translation type="unfinished"></translation>
+        <translation>闪存芯片为 16 位宽</translation>
     </message>
     <message>
         <source>Flash chip size is :</source>
-        <translation type="unfinished"></translation>
+        <translation>闪存芯片容量：</translation>
     </message>
     <message>
         <source>Flash chip is 8bit width</source>
-        <translation type="unfinished"></translation>
+        <translation>闪存芯片为 8 位宽</translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>Unknow operate!</source>
-        <translation type="unfinished"></translation>
+        <translation>未知操作！</translation>
     </message>
     <message>
         <source>dump core script error
 </source>
-        <translation type="unfinished"></translation>
+        <translation>读取核心脚本错误
+</translation>
     </message>
     <message>
         <source>Start dump rom...</source>
-        <translation type="unfinished"></translation>
+        <translation>开始读取 ROM...</translation>
     </message>
     <message>
         <source>Dump rom finish.</source>
-        <translation type="unfinished"></translation>
+        <translation>ROM 读取完成。</translation>
     </message>
     <message>
         <source>Start dump save...</source>
-        <translation type="unfinished"></translation>
+        <translation>开始读取存档...</translation>
     </message>
     <message>
         <source>Dump save finish.</source>
-        <translation type="unfinished"></translation>
+        <translation>存档读取完成。</translation>
     </message>
     <message>
         <source>Start write save...</source>
-        <translation type="unfinished"></translation>
+        <translation>开始写入存档...</translation>
     </message>
     <message>
         <source>Write save finish.</source>
-        <translation type="unfinished"></translation>
+        <translation>存档写入完成。</translation>
     </message>
     <message>
         <source>Start erase flash chip...</source>
-        <translation type="unfinished"></translation>
+        <translation>开始擦除闪存芯片...</translation>
     </message>
     <message>
         <source>Erase flash chip finish.</source>
-        <translation type="unfinished"></translation>
+        <translation>闪存芯片擦除完成。</translation>
     </message>
     <message>
         <source>Start flash ROM...</source>
-        <translation type="unfinished"></translation>
+        <translation>开始烧录 ROM...</translation>
     </message>
     <message>
         <source>Flash ROM finish.</source>
-        <translation type="unfinished"></translation>
+        <translation>ROM 烧录完成。</translation>
     </message>
     <message>
         <source>Erase status read failed: the device does not answer.</source>
-        <translation type="unfinished"></translation>
+        <translation>读取擦除状态失败：设备无响应。</translation>
     </message>
     <message>
         <source>Erase command failed: the device does not answer.</source>
-        <translation type="unfinished"></translation>
+        <translation>擦除命令失败：设备无响应。</translation>
     </message>
 </context>
 <context>
     <name>Settings</name>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>设置</translation>
     </message>
     <message>
         <source>Verify the data after writing</source>
-        <translation type="unfinished"></translation>
+        <translation>写入后校验数据</translation>
     </message>
     <message>
         <source>SYS TYPE:</source>
-        <translation type="unfinished"></translation>
+        <translation>系统类型：</translation>
     </message>
     <message>
         <source>MBC TYPE:</source>
-        <translation type="unfinished"></translation>
+        <translation>MBC 类型：</translation>
     </message>
     <message>
         <source>ROM SIZE:</source>
-        <translation type="unfinished"></translation>
+        <translation>ROM 容量：</translation>
     </message>
     <message>
         <source>RAM SIZE:</source>
-        <translation type="unfinished"></translation>
+        <translation>RAM 容量：</translation>
     </message>
     <message>
         <source>RAM TYPE:</source>
-        <translation type="unfinished"></translation>
+        <translation>RAM 类型：</translation>
     </message>
 </context>
 <context>
     <name>TabAbout</name>
     <message>
         <source>About</source>
-        <translation type="unfinished"></translation>
+        <translation>关于</translation>
     </message>
     <message>
         <source>Varon Cartridge Driver/Dumper</source>
-        <translation type="unfinished"></translation>
+        <translation>Varon 卡带驱动/读取器</translation>
     </message>
     <message>
         <source>* Squirrel 3.1 stable 2003-2015
@@ -455,19 +458,23 @@
 
 * Qt 5.7 2017
   Copyright (C) The Qt Company Ltd.</source>
-        <translation type="unfinished"></translation>
+        <translation>* Squirrel 3.1 stable 2003-2015
+  版权所有 (C) Alberto Demichelis
+
+* Qt 5.7 2017
+  版权所有 (C) The Qt Company Ltd.</translation>
     </message>
     <message>
         <source>GB/GBC/GBA Cartridge Dumper</source>
-        <translation type="unfinished"></translation>
+        <translation>GB/GBC/GBA 卡带读取器</translation>
     </message>
     <message>
         <source>Web site: &lt;a href=&quot;%1&quot;&gt;%1&lt;/a&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>网站：&lt;a href=&quot;%1&quot;&gt;%1&lt;/a&gt;</translation>
     </message>
     <message>
         <source>Email: &lt;a href=&quot;mailto:%1&quot;&gt;%1&lt;/a&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>电子邮件：&lt;a href=&quot;mailto:%1&quot;&gt;%1&lt;/a&gt;</translation>
     </message>
     <message>
         <source>This program and device, called set, enables to:
@@ -476,133 +483,138 @@
 - test written by yourself games directly on console 
   (rewritable cartridge required).
 </source>
-        <translation type="unfinished"></translation>
+        <translation>本程序与设备（合称套件）可用于：
+- 备份您拥有的卡带中的游戏，并在电脑上游玩，
+- 在卡带与电脑之间传输游戏存档，
+- 直接在游戏机上测试您自己编写的游戏
+  （需要可重写卡带）。
+</translation>
     </message>
 </context>
 <context>
     <name>TabDialog</name>
     <message>
         <source>Corvane 3.0 build - </source>
-        <translation type="unfinished"></translation>
+        <translation>Corvane 3.0 构建 - </translation>
     </message>
     <message>
         <source>GB</source>
-        <translation type="unfinished"></translation>
+        <translation>GB</translation>
     </message>
     <message>
         <source>Update</source>
-        <translation type="unfinished"></translation>
+        <translation>更新</translation>
     </message>
     <message>
         <source>About</source>
-        <translation type="unfinished"></translation>
+        <translation>关于</translation>
     </message>
     <message>
         <source>The device is still working. Closing now can leave the cartridge or the device half written. Close anyway?</source>
-        <translation type="unfinished"></translation>
+        <translation>设备仍在工作。现在关闭可能导致卡带或设备只写入了一部分。仍要关闭吗？</translation>
     </message>
 </context>
 <context>
     <name>UpdateThread</name>
     <message>
         <source>no reason given</source>
-        <translation type="unfinished"></translation>
+        <translation>未给出原因</translation>
     </message>
     <message>
         <source>no transfer started</source>
-        <translation type="unfinished"></translation>
+        <translation>尚未开始传输</translation>
     </message>
     <message>
         <source>image length not allowed</source>
-        <translation type="unfinished"></translation>
+        <translation>映像长度不允许</translation>
     </message>
     <message>
         <source>image data out of order</source>
-        <translation type="unfinished"></translation>
+        <translation>映像数据顺序错误</translation>
     </message>
     <message>
         <source>image incomplete</source>
-        <translation type="unfinished"></translation>
+        <translation>映像不完整</translation>
     </message>
     <message>
         <source>not a firmware image</source>
-        <translation type="unfinished"></translation>
+        <translation>不是固件映像</translation>
     </message>
     <message>
         <source>firmware name not allowed</source>
-        <translation type="unfinished"></translation>
+        <translation>固件名称不允许</translation>
     </message>
     <message>
         <source>image length does not match</source>
-        <translation type="unfinished"></translation>
+        <translation>映像长度不匹配</translation>
     </message>
     <message>
         <source>image checksum wrong</source>
-        <translation type="unfinished"></translation>
+        <translation>映像校验和错误</translation>
     </message>
     <message>
         <source>device busy</source>
-        <translation type="unfinished"></translation>
+        <translation>设备忙</translation>
     </message>
     <message>
         <source>error %1</source>
-        <translation type="unfinished"></translation>
+        <translation>错误 %1</translation>
     </message>
     <message>
         <source>The firmware data in this program is damaged; nothing was sent.</source>
-        <translation type="unfinished"></translation>
+        <translation>本程序中的固件数据已损坏，未发送任何内容。</translation>
     </message>
     <message>
         <source>Can not found device.</source>
-        <translation type="unfinished"></translation>
+        <translation>找不到设备。</translation>
     </message>
     <message>
         <source>The device&apos;s answer is not understood; nothing was sent.</source>
-        <translation type="unfinished"></translation>
+        <translation>无法识别设备的应答，未发送任何内容。</translation>
     </message>
     <message>
         <source>Device firmware: </source>
-        <translation type="unfinished"></translation>
+        <translation>设备固件：</translation>
     </message>
     <message>
         <source>The firmware is up to date; nothing was sent.</source>
-        <translation type="unfinished"></translation>
+        <translation>固件已是最新，未发送任何内容。</translation>
     </message>
     <message>
         <source>The device does not support firmware update; nothing was sent.</source>
-        <translation type="unfinished"></translation>
+        <translation>设备不支持固件更新，未发送任何内容。</translation>
     </message>
     <message>
         <source>The device is busy; try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>设备忙，请稍后再试。</translation>
     </message>
     <message>
         <source>Sending firmware %1...</source>
-        <translation type="unfinished"></translation>
+        <translation>正在发送固件 %1...</translation>
     </message>
     <message>
         <source>Write to device error.</source>
-        <translation type="unfinished"></translation>
+        <translation>写入设备错误。</translation>
     </message>
     <message>
         <source>The device refused the firmware: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>设备拒绝了固件：%1</translation>
     </message>
     <message>
         <source>Installing firmware, do not unplug the device...</source>
-        <translation type="unfinished"></translation>
+        <translation>正在安装固件，请勿拔出设备...</translation>
     </message>
     <message>
         <source>The device did not finish installing the firmware.</source>
-        <translation type="unfinished"></translation>
+        <translation>设备未能完成固件安装。</translation>
     </message>
     <message>
         <source>Firmware check failed, the device reports: </source>
-        <translation type="unfinished"></translation>
+        <translation>固件校验失败，设备报告的固件为：</translation>
     </message>
     <message>
         <source>Update firmware successful.</source>
-        <translation type="unfinished"></translation>
+        <translation>固件更新成功。</translation>
     </message>
 </context>
 </TS>

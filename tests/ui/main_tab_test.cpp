@@ -1,0 +1,619 @@
+// The main page: a fresh page, verdicts, the Info command against the virtual
+// board, the transfer commands before and after Info (dialogs, missing
+// scripts, cancelled dialogs, the flash probe) and whole runs from click to
+// file and verdict, and the refusal while the firmware page's worker runs.
+#include "UiTestUtil.h"
+
+#include "device/Link.h"
+#include "tools/mkcart/MkCart.h"
+#include "ui/MainTab.h"
+#include "ui/Settings.h"
+#include "workers/BoardGuard.h"
+#include "workers/FamicomThread.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+using corvane::BoardGuard;
+using corvane::BoardUser;
+using corvane::mkcart::GbaSpec;
+using corvane::mkcart::GbSpec;
+using corvane::vboard::CartConfig;
+using corvane::vboard::GbaSave;
+using corvane::vboard::Mapper;
+using uitest::kRule;
+
+namespace {
+
+const QStringList kCommands = {"infoButton", "dumpButton", "flashButton", "readRamButton",
+                               "writeRamButton"};
+
+QPushButton* button(MainTab& tab, const QString& name) {
+    return tab.findChild<QPushButton*>(name);
+}
+
+// "idle": the five commands enabled, Cancel disabled; "running": the reverse.
+QString buttonState(MainTab& tab) {
+    bool allOn = true;
+    bool allOff = true;
+    for (const QString& name : kCommands) {
+        allOn = allOn && button(tab, name)->isEnabled();
+        allOff = allOff && !button(tab, name)->isEnabled();
+    }
+    const bool cancel = button(tab, QStringLiteral("cancelButton"))->isEnabled();
+    if (allOn && !cancel) {
+        return QStringLiteral("idle");
+    }
+    if (allOff && cancel) {
+        return QStringLiteral("running");
+    }
+    return QStringLiteral("mixed");
+}
+
+QString progress(MainTab& tab) {
+    const auto* bar = tab.findChild<QProgressBar*>();
+    return QStringLiteral("%1..%2 at %3").arg(bar->minimum()).arg(bar->maximum()).arg(bar->value());
+}
+
+const QStringList kDeviceBlock = {"--Device information--", "Driver label: VBOARD",
+                                  "Device firmware: KRV_PCB02_FW303", "\r\n"};
+
+std::vector<uint8_t> gbImage(Mapper mapper, uint32_t romSize, uint32_t ramSize) {
+    GbSpec spec;
+    spec.mapper = mapper;
+    spec.romSize = romSize;
+    spec.ramSize = ramSize;
+    return corvane::mkcart::makeGbImage(spec);
+}
+
+std::vector<uint8_t> gbaImage(const char* code, GbaSave save, uint32_t romSize = 0x100000) {
+    GbaSpec spec;
+    spec.gameCode = code;
+    spec.save = save;
+    spec.romSize = romSize;
+    return corvane::mkcart::makeGbaImage(spec);
+}
+
+CartConfig gbaConfig(GbaSave save) {
+    CartConfig config;
+    config.gbaSave = save;
+    return config;
+}
+
+// A panel state no Info result shows, to see whether a command touched it.
+void presetPanel(MainTab& tab) {
+    tab.settings()->switchSystem(1);
+    tab.settings()->setItem2Value(2);    // EEP
+    tab.settings()->setItem3Value(8192); // 8 K
+}
+const char* const kPresetPanel = "GBA/8 Mb/EEP/8 K gb gb_mbc0.nut 32768/8192 gba 1048576/2/8192";
+
+// Waits for the worker's verdict to reach the page and the thread to end.
+bool runToVerdict(MainTab& tab, int ms = 30000) {
+    QPushButton* cancel = button(tab, QStringLiteral("cancelButton"));
+    QElapsedTimer timer;
+    timer.start();
+    while (cancel->isEnabled() && timer.elapsed() < ms) {
+        QTest::qWait(5);
+    }
+    return !cancel->isEnabled() && tab.cartWorker()->wait(static_cast<unsigned long>(ms));
+}
+
+} // namespace
+
+class MainTabTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void freshTab() {
+        uitest::Bench bench;
+        MainTab tab;
+        CHECK_LINES(tab.log(), 0,
+                    (QStringList{"Varon Driver Series for GB/GBC/GBA 3.0 started.",
+                                 "Support all functions, need <span style=\"color: #ffcc00;\">"
+                                 "KRV_PCB02_FW303</span> firmware.",
+                                 "To dump GB/GBC cartridge,please switch power to 5V.",
+                                 "To dump GBA cartridge,please switch power to 3.3V.",
+                                 "Part of homebrew GB/GBC flash cart need 3.3V power.", "\r\n"}));
+        QVERIFY(tab.log()->toHtml().contains(QStringLiteral("#ffcc00")));
+        QCOMPARE(progress(tab), QStringLiteral("0..1 at 0"));
+        QCOMPARE(buttonState(tab), QStringLiteral("idle"));
+        const QStringList texts = {"Info", "Dump", "FLASH", "Read RAM", "Write RAM"};
+        const QStringList tips = {"Show cartridge information!", "Dump ROM from cartridge!",
+                                  "Flash ROM to a writeable cartridge!",
+                                  "Read SRAM from cartridge!", "Write SRAM to cartridge!"};
+        for (int i = 0; i < kCommands.size(); ++i) {
+            QCOMPARE(button(tab, kCommands[i])->text(), texts[i]);
+            QCOMPARE(button(tab, kCommands[i])->toolTip(), tips[i]);
+        }
+        QCOMPARE(button(tab, QStringLiteral("cancelButton"))->text(), QStringLiteral("Cancel"));
+    }
+
+    void verdicts_data() {
+        QTest::addColumn<int>("err");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("failure") << 0 << QStringList{">Operation failure.", kRule};
+        QTest::newRow("success") << 1 << QStringList{">Success!", kRule};
+        QTest::newRow("other value") << 2 << QStringList{kRule};
+        QTest::newRow("negative") << -1 << QStringList{kRule};
+    }
+    void verdicts() {
+        QFETCH(int, err);
+        QFETCH(QStringList, lines);
+        uitest::Bench bench;
+        MainTab tab;
+        QVERIFY(BoardGuard::tryAcquire(BoardUser::Cartridge));
+        tab.setEnabledButtons(false);
+        tab.setProgress(3, 10);
+        QCOMPARE(buttonState(tab), QStringLiteral("running"));
+        const int since = uitest::mark(tab.log());
+        tab.print_error(err);
+        CHECK_LINES(tab.log(), since, lines);
+        QCOMPARE(progress(tab), QStringLiteral("0..1 at 0"));
+        QCOMPARE(buttonState(tab), QStringLiteral("idle"));
+        QCOMPARE(BoardGuard::holder(), BoardUser::None);
+        // ">Success!" holds no tag: it is shown as it is.
+        if (err == 1) {
+            QVERIFY(tab.log()->toPlainText().contains(QStringLiteral(">Success!")));
+        }
+    }
+
+    // The board and cartridge of each row, the lines Info prints, and the
+    // panel afterwards (a preset state first shows what Info changed).
+    void info_data() {
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("gb mbc1") << "gb mbc1"
+                                 << kDeviceBlock + QStringList{"--GB/GBC Cartridge information--",
+                                                               "Title: CORVANE TEST",
+                                                               "Cart type: ROM+MBC1+RAM+BATT",
+                                                               "ROM Size: 512KB",
+                                                               "RAM Size: 32KB",
+                                                               kRule}
+                                 << "GB/GBC/MBC1/4 Mbit/32 K gb gb_mbc1.nut 524288/32768 "
+                                    "gba 1048576/2/8192";
+        QTest::newRow("gb without save")
+            << "gb mbc5 nosave"
+            << kDeviceBlock + QStringList{"--GB/GBC Cartridge information--",
+                                          "Title: CORVANE TEST",
+                                          "Cart type: ROM+MBC5",
+                                          "ROM Size: 2048KB",
+                                          "RAM Size: 0KB",
+                                          kRule}
+            << "GB/GBC/MBC5/16 Mbit/8 K gb gb_mbc5.nut 2097152/8192 gba 1048576/2/8192";
+        QTest::newRow("gba in the table")
+            << "gba AWRP"
+            << kDeviceBlock + QStringList{"--GBA Cartridge information--",
+                                          "Title: Advance Wars (Europe)",
+                                          "Year: 2001",
+                                          "Publisher: Nintendo",
+                                          "ROM Size: 8192KB",
+                                          "RAM Size: 64KB",
+                                          kRule}
+            << "GBA/64 Mb/FLASH/64 K gb gb_mbc3.nut 32768/8192 gba 8388608/1/65536";
+        QTest::newRow("gba with a 512-byte save")
+            << "gba ACZP"
+            << kDeviceBlock + QStringList{"--GBA Cartridge information--",
+                                          "Title: Comix Zone (Europe)",
+                                          "Year: 2002",
+                                          "Publisher: Sega",
+                                          "ROM Size: 4096KB",
+                                          "RAM Size: 512B",
+                                          kRule}
+            << "GBA/32 Mb/EEP/512 B gb gb_mbc2.nut 32768/8192 gba 4194304/2/512";
+        QTest::newRow("gba not in the table")
+            << "gba CVTE"
+            << kDeviceBlock + QStringList{"Detect GBA cartridge, but can not detect detail.", kRule}
+            << "GBA/8 Mb/SRAM/32 K gb gb_mbc0.nut 32768/8192 gba 1048576/0/32768";
+        QTest::newRow("empty slot")
+            << "empty"
+            << kDeviceBlock + QStringList{"Can not auto detect cartridge information.",
+                                          "Maybe no insert cart or it's a black cart.",
+                                          "Also try:",
+                                          " 1.Turn off anti-virus software.",
+                                          " 2.Damaged or Dirty.",
+                                          " 3.Switch correct volte on dump board.",
+                                          " 4.Try again.",
+                                          kRule}
+            << kPresetPanel;
+        QTest::newRow("gb read fails, gba not tried")
+            << "gba AWRP, data file fails" << kDeviceBlock + QStringList{"Read ROM error."}
+            << kPresetPanel;
+        QTest::newRow("no board") << "none" << QStringList{"Can not found dump device."}
+                                  << kPresetPanel;
+    }
+    void info() {
+        QFETCH(QString, slot);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, panel);
+        uitest::Bench bench;
+        if (slot == "gb mbc1") {
+            bench.attach(uitest::cartridge(gbImage(Mapper::Mbc1, 0x80000, 0x8000)));
+        } else if (slot == "gb mbc5 nosave") {
+            bench.attach(uitest::cartridge(gbImage(Mapper::Mbc5, 0x200000, 0)));
+        } else if (slot.startsWith("gba AWRP")) {
+            bench.attach(uitest::cartridge(gbaImage("AWRP", GbaSave::Flash64k),
+                                           gbaConfig(GbaSave::Flash64k)));
+        } else if (slot == "gba ACZP") {
+            bench.attach(uitest::cartridge(gbaImage("ACZP", GbaSave::Eeprom512),
+                                           gbaConfig(GbaSave::Eeprom512)));
+        } else if (slot == "gba CVTE") {
+            bench.attach(
+                uitest::cartridge(gbaImage("CVTE", GbaSave::Sram), gbaConfig(GbaSave::Sram)));
+        } else if (slot == "empty") {
+            bench.attach(corvane::vboard::makeEmptySlot());
+        }
+        if (slot.endsWith("data file fails")) {
+            bench.fake.drive('F')->files["DUMP.ROM"].failRead = true;
+        }
+        MainTab tab;
+        presetPanel(tab);
+        const int since = uitest::mark(tab.log());
+        tab.push_info();
+        CHECK_LINES(tab.log(), since, lines);
+        QCOMPARE(uitest::panelState(*tab.settings()), panel);
+        QCOMPARE(buttonState(tab), QStringLiteral("idle"));
+    }
+
+    // Right after start-up no board drive is known: every transfer reports
+    // the mode select failure, after its dialog, and starts nothing.
+    void transferBeforeInfo() {
+        uitest::Bench bench;
+        bench.attach(uitest::cartridge(gbImage(Mapper::Mbc5, 0x100000, 0x8000)));
+        QTemporaryDir tmp;
+        uitest::ScriptedDialogs dialogs;
+        MainTab tab;
+        tab.setFileDialogs(&dialogs);
+        dialogs.answers = QStringList{tmp.filePath("a.gb")};
+        const int since = uitest::mark(tab.log());
+        tab.push_read_rom();
+        CHECK_LINES(tab.log(), since, QStringList{"Initialize device error."});
+        QCOMPARE(dialogs.calls.size(), 1);
+        QVERIFY(!tab.cartWorker()->isRunning());
+        QCOMPARE(buttonState(tab), QStringLiteral("idle"));
+        QVERIFY(!QFile::exists(tmp.filePath("a.gb")));
+
+        // One Info later the same command proceeds.
+        tab.push_info();
+        dialogs.answers = QStringList{tmp.filePath("a.gb")};
+        const int again = uitest::mark(tab.log());
+        tab.push_read_rom();
+        QVERIFY(runToVerdict(tab));
+        CHECK_LINES(tab.log(), again,
+                    (QStringList{"Reading data from ROM to file:\n" + tmp.filePath("a.gb"),
+                                 "Start dump rom...", "Dump rom finish.", ">Success!", kRule}));
+        QCOMPARE(QFileInfo(tmp.filePath("a.gb")).size(), qint64{0x100000});
+    }
+
+    // Every command's dialog per system, answered with a cancel: with the
+    // board known and the script present nothing is printed or started.
+    void dialogs_data() {
+        QTest::addColumn<int>("system");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("dump gb") << 0 << "dumpButton" << true << "Read ROM to..."
+                                 << "GB/GBC Rom (*.gb *.gbc)";
+        QTest::newRow("dump gba") << 1 << "dumpButton" << true << "Read ROM to..."
+                                  << "GBA Rom (*.gba)";
+        QTest::newRow("read ram gb") << 0 << "readRamButton" << true << "Read save to..."
+                                     << "GB/GBC save (*.sav)";
+        QTest::newRow("read ram gba") << 1 << "readRamButton" << true << "Read save to..."
+                                      << "GBA save (*.sav)";
+        QTest::newRow("flash gb") << 0 << "flashButton" << false << "Get ROM File."
+                                  << "GB/GBC ROM (*.gb *.gbc)";
+        QTest::newRow("flash gba") << 1 << "flashButton" << false << "Get ROM File."
+                                   << "GBA ROM (*.gba)";
+        QTest::newRow("write ram gb") << 0 << "writeRamButton" << false << "Get Save File."
+                                      << "GB/GBC save (*.sav)";
+        QTest::newRow("write ram gba") << 1 << "writeRamButton" << false << "Get Save File."
+                                       << "GBA save (*.sav)";
+    }
+    void dialogs() {
+        QFETCH(int, system);
+        QFETCH(QString, command);
+        QFETCH(bool, save);
+        QFETCH(QString, caption);
+        QFETCH(QString, filter);
+        uitest::Bench bench;
+        bench.attach(uitest::cartridge(gbImage(Mapper::Mbc5, 0x8000, 0x2000)));
+        uitest::ScriptedDialogs dialogs;
+        MainTab tab;
+        tab.setFileDialogs(&dialogs);
+        tab.push_info();
+        tab.settings()->switchSystem(system);
+        const int since = uitest::mark(tab.log());
+        QTest::mouseClick(button(tab, command), Qt::LeftButton);
+        QCOMPARE(dialogs.calls.size(), 1);
+        QCOMPARE(dialogs.calls[0].save, save);
+        QCOMPARE(dialogs.calls[0].caption, caption);
+        QCOMPARE(dialogs.calls[0].filter, filter);
+        QCOMPARE(dialogs.calls[0].dir, QStringLiteral("."));
+        CHECK_LINES(tab.log(), since, QStringList{});
+        QVERIFY(!tab.cartWorker()->isRunning());
+        QCOMPARE(buttonState(tab), QStringLiteral("idle"));
+    }
+
+    // A cancelled dialog still selects the mode first: with no board the
+    // mode select fails and says so.
+    void cancelledDialogWithoutBoard() {
+        uitest::Bench bench;
+        uitest::ScriptedDialogs dialogs;
+        MainTab tab;
+        tab.setFileDialogs(&dialogs);
+        const int since = uitest::mark(tab.log());
+        tab.push_write_ram();
+        CHECK_LINES(tab.log(), since, QStringList{"Initialize device error."});
+        QVERIFY(!tab.cartWorker()->isRunning());
+    }
+
+    void missingScript_data() {
+        QTest::addColumn<int>("system");
+        QTest::addColumn<QString>("script");
+        QTest::newRow("gb tama5") << 0 << "gb_tama5.nut";
+        QTest::newRow("gba") << 1 << "gba.nut";
+    }
+    void missingScript() {
+        QFETCH(int, system);
+        QFETCH(QString, script);
+        uitest::Bench bench;
+        bench.attach(uitest::cartridge(gbImage(Mapper::Mbc5, 0x8000, 0x2000)));
+        QTemporaryDir programDir;
+        QVERIFY(QDir(programDir.path()).mkdir(QStringLiteral("mapper")));
+        uitest::ScriptedDialogs dialogs;
+        MainTab tab;
+        tab.setFileDialogs(&dialogs);
+        tab.setProgramDir(programDir.path());
+        tab.push_info();
+        tab.settings()->switchSystem(system);
+        if (system == 0) {
+            tab.settings()->setItem1Value(6); // TAMA5
+        }
+        FamicomThread* worker = tab.cartWorker();
+        worker->fileName = QStringLiteral("earlier");
+        dialogs.answers = QStringList{programDir.filePath("out.bin")};
+        const int since = uitest::mark(tab.log());
+        tab.push_read_rom();
+        CHECK_LINES(tab.log(), since,
+                    (QStringList{"Not exists script file :",
+                                 programDir.path() + "/mapper/" + script, kRule}));
+        QVERIFY(!worker->isRunning());
+        QCOMPARE(worker->fileName, QStringLiteral("earlier")); // request untouched
+    }
+
+    // Dump from the button to the file: the page locks while the worker runs
+    // (Cancel does nothing to a ROM dump) and unlocks with the verdict.
+    void wholeDump() {
+        uitest::Bench bench;
+        const std::vector<uint8_t> image = gbImage(Mapper::Mbc5, 0x100000, 0x8000);
+        bench.attach(uitest::cartridge(image));
+        QTemporaryDir tmp;
+        const QString out = tmp.filePath("game.gb");
+        uitest::ScriptedDialogs dialogs;
+        MainTab tab;
+        tab.setFileDialogs(&dialogs);
+        QTest::mouseClick(button(tab, QStringLiteral("infoButton")), Qt::LeftButton);
+        QCOMPARE(tab.settings()->getGbRomSize(), 0x100000);
+
+        uitest::Gate gate;
+        gate.install(bench.fake.drive('F')->files["DUMP.ROM"]);
+        dialogs.answers = QStringList{out};
+        const int since = uitest::mark(tab.log());
+        QTest::mouseClick(button(tab, QStringLiteral("dumpButton")), Qt::LeftButton);
+        QVERIFY(gate.waitReached());
+        QCOMPARE(buttonState(tab), QStringLiteral("running"));
+        QCOMPARE(tab.cartWorker()->operation, 0);
+        QTest::mouseClick(button(tab, QStringLiteral("cancelButton")), Qt::LeftButton);
+        QCOMPARE(tab.cartWorker()->cancelFlag.load(), 1);
+        CHECK_LINES(tab.log(), since, QStringList{"Reading data from ROM to file:\n" + out});
+        gate.open();
+
+        QVERIFY(runToVerdict(tab));
+        CHECK_LINES(tab.log(), since,
+                    (QStringList{"Reading data from ROM to file:\n" + out, "Start dump rom...",
+                                 "Dump rom finish.", ">Success!", kRule}));
+        QCOMPARE(uitest::readAll(out), uitest::bytes(image));
+        QCOMPARE(buttonState(tab), QStringLiteral("idle"));
+        QCOMPARE(progress(tab), QStringLiteral("0..1 at 0"));
+        QCOMPARE(BoardGuard::holder(), BoardUser::None);
+    }
+
+    // The save commands in both directions, GB and GBA, through the board.
+    void saves_data() {
+        QTest::addColumn<bool>("gba");
+        QTest::newRow("gb mbc1 32 K") << false;
+        QTest::newRow("gba flash 64 K") << true;
+    }
+    void saves() {
+        QFETCH(bool, gba);
+        uitest::Bench bench;
+        if (gba) {
+            bench.attach(uitest::cartridge(gbaImage("AWRP", GbaSave::Flash64k),
+                                           gbaConfig(GbaSave::Flash64k)));
+        } else {
+            bench.attach(uitest::cartridge(gbImage(Mapper::Mbc1, 0x80000, 0x8000)));
+        }
+        const uint32_t saveSize = gba ? 0x10000 : 0x8000;
+        QTemporaryDir tmp;
+        uitest::ScriptedDialogs dialogs;
+        MainTab tab;
+        tab.setFileDialogs(&dialogs);
+        tab.push_info();
+
+        const std::vector<uint8_t> save = corvane::mkcart::randomBytes(saveSize, 7);
+        QVERIFY(uitest::writeAll(tmp.filePath("in.sav"), save));
+        dialogs.answers = QStringList{tmp.filePath("in.sav")};
+        tab.push_write_ram();
+        QCOMPARE(tab.cartWorker()->operation, gba ? 7 : 3);
+        QVERIFY(runToVerdict(tab));
+        QVERIFY2(tab.log()->toPlainText().contains(">Success!"),
+                 qPrintable(tab.log()->toPlainText()));
+        QCOMPARE(uitest::bytes(bench.board->cartridge().saveImage()), uitest::bytes(save));
+
+        dialogs.answers = QStringList{tmp.filePath("out.sav")};
+        tab.push_read_ram();
+        QCOMPARE(tab.cartWorker()->operation, gba ? 6 : 2);
+        QVERIFY(runToVerdict(tab));
+        QCOMPARE(uitest::readAll(tmp.filePath("out.sav")), uitest::bytes(save));
+    }
+
+    // FLASH on GB/GBC flash cartridges: the probe's lines and width, then the
+    // whole write; a size field outside 20..27 leaves the size line out.
+    void flash_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QStringList>("probeLines");
+        QTest::newRow("8-bit chip") << 8 << QStringList{"Flash chip is 8bit width"};
+        QTest::newRow("16-bit chip")
+            << 16 << QStringList{"Flash chip is 16bit width", "Flash chip size is :2048KB"};
+    }
+    void flash() {
+        QFETCH(int, width);
+        QFETCH(QStringList, probeLines);
+        uitest::Bench bench;
+        CartConfig config;
+        config.flashWidth = width;
+        config.flashSize = 0x200000;
+        config.flashErased = true;
+        config.eraseMs = 20;
+        bench.attach(uitest::cartridge({}, config));
+        QTemporaryDir tmp;
+        const QString rom = tmp.filePath("homebrew.gb");
+        const std::vector<uint8_t> image = gbImage(Mapper::Mbc5, 0x40000, 0);
+        QVERIFY(uitest::writeAll(rom, image));
+        uitest::ScriptedDialogs dialogs;
+        MainTab tab;
+        tab.setFileDialogs(&dialogs);
+        tab.cartWorker()->pollDelayHook = [](int) { QThread::msleep(5); };
+        tab.push_info(); // a blank chip: no header, but the board is known
+
+        dialogs.answers = QStringList{rom};
+        const int since = uitest::mark(tab.log());
+        tab.push_write_flash();
+        QCOMPARE(tab.cartWorker()->flash16Bit, width == 16 ? 1 : 0);
+        QCOMPARE(tab.cartWorker()->operation, 1);
+        QVERIFY(runToVerdict(tab));
+        // The probe's lines, the start line, the worker's lines, the verdict.
+        const uitest::Blocks got = uitest::blocksOf(tab.log()->document(), since);
+        const uitest::Blocks head = uitest::rendered(
+            probeLines + QStringList{"Writing rom to cartridge from file:\n" + rom});
+        const uitest::Blocks tail = uitest::rendered({">Success!", kRule});
+        QVERIFY2(got.mid(0, head.size()) == head && got.mid(got.size() - tail.size()) == tail,
+                 qPrintable(uitest::show(got)));
+        const std::vector<uint8_t> chip = bench.board->cartridge().romImage();
+        QCOMPARE(uitest::bytes(chip).left(static_cast<int>(image.size())), uitest::bytes(image));
+    }
+
+    // The probe reads the size field only from a chip that answered as 16
+    // bits wide; a field outside 1..128 MiB gets no size line.
+    void flashProbeSizeField_data() {
+        QTest::addColumn<int>("sizeByte");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("20: 1 MiB")
+            << 20 << QStringList{"Flash chip is 16bit width", "Flash chip size is :1024KB"};
+        QTest::newRow("27: 128 MiB")
+            << 27 << QStringList{"Flash chip is 16bit width", "Flash chip size is :131072KB"};
+        QTest::newRow("19") << 19 << QStringList{"Flash chip is 16bit width"};
+        QTest::newRow("28") << 28 << QStringList{"Flash chip is 16bit width"};
+        QTest::newRow("255") << 255 << QStringList{"Flash chip is 16bit width"};
+    }
+    void flashProbeSizeField() {
+        QFETCH(int, sizeByte);
+        QFETCH(QStringList, lines);
+        // A hand-made board drive whose data file answers a CFI query.
+        uitest::Bench bench;
+        corvane::test::FakePlatform::Drive& drive =
+            bench.fake.addBoardDrive('G', "VBOARD", "KRV_PCB02_FW303");
+        std::vector<uint8_t> cfi(0x10000, 0xFF);
+        cfi[0x20] = 'Q';
+        cfi[0x22] = 'R';
+        cfi[0x24] = 'Y';
+        cfi[0x4E] = static_cast<uint8_t>(sizeByte);
+        drive.files["DUMP.ROM"].data = cfi;
+        drive.files["V-DRIVER.DMP"].data.resize(0x10000);
+        QVERIFY(corvane::findBoard() == 1);
+        QTemporaryDir tmp;
+        QVERIFY(uitest::writeAll(tmp.filePath("x.gb"), std::vector<uint8_t>(0x8000, 0)));
+        uitest::ScriptedDialogs dialogs;
+        MainTab tab;
+        tab.setFileDialogs(&dialogs);
+        dialogs.answers = QStringList{tmp.filePath("x.gb")};
+        const int since = uitest::mark(tab.log());
+        tab.push_write_flash();
+        QVERIFY(runToVerdict(tab));
+        const uitest::Blocks got = uitest::blocksOf(tab.log()->document(), since);
+        const uitest::Blocks want = uitest::rendered(lines);
+        QVERIFY2(got.mid(0, want.size()) == want, qPrintable(uitest::show(got)));
+        QCOMPARE(tab.cartWorker()->flash16Bit, 1);
+    }
+
+    void gbaRomCommands() {
+        uitest::Bench bench;
+        const std::vector<uint8_t> image = gbaImage("CVTE", GbaSave::Sram, 0x100000);
+        bench.attach(uitest::cartridge(image, gbaConfig(GbaSave::Sram)));
+        QTemporaryDir tmp;
+        uitest::ScriptedDialogs dialogs;
+        MainTab tab;
+        tab.setFileDialogs(&dialogs);
+        tab.push_info();
+        QCOMPARE(tab.settings()->getSysType(), 1);
+
+        dialogs.answers = QStringList{tmp.filePath("game.gba")};
+        int since = uitest::mark(tab.log());
+        tab.push_read_rom();
+        QCOMPARE(tab.cartWorker()->operation, 4);
+        QVERIFY(runToVerdict(tab));
+        CHECK_LINES(tab.log(), since,
+                    (QStringList{"Reading data from ROM to file:\n" + tmp.filePath("game.gba"),
+                                 "Start dump rom...", "Dump rom finish.", ">Success!", kRule}));
+        QCOMPARE(uitest::readAll(tmp.filePath("game.gba")), uitest::bytes(image));
+
+        // FLASH in GBA: no probe; the script host has no GBA ROM writing.
+        dialogs.answers = QStringList{tmp.filePath("game.gba")};
+        since = uitest::mark(tab.log());
+        tab.push_write_flash();
+        QCOMPARE(tab.cartWorker()->operation, 5);
+        QVERIFY(runToVerdict(tab));
+        CHECK_LINES(tab.log(), since,
+                    (QStringList{"Writing rom to cartridge from file:\n" + tmp.filePath("game.gba"),
+                                 "Read file :" + tmp.filePath("game.gba"), "Read 1048576 Bytes",
+                                 "Unknow operate!", ">Operation failure.", kRule}));
+    }
+
+    // While the firmware page's worker holds the board, no command of this
+    // page talks to it.
+    void refusedWhileFirmwareUpdateRuns() {
+        uitest::Bench bench;
+        bench.attach(uitest::cartridge(gbImage(Mapper::Mbc5, 0x8000, 0x2000)));
+        uitest::ScriptedDialogs dialogs;
+        MainTab tab;
+        tab.setFileDialogs(&dialogs);
+        QVERIFY(BoardGuard::tryAcquire(BoardUser::Firmware));
+        bench.fake.clearEvents();
+        const int since = uitest::mark(tab.log());
+        const QString refused =
+            QStringLiteral("The device is busy with a firmware update, please wait until it ends.");
+        tab.push_info();
+        tab.push_read_rom();
+        tab.push_write_flash();
+        tab.push_read_ram();
+        tab.push_write_ram();
+        CHECK_LINES(tab.log(), since, (QStringList{refused, refused, refused, refused, refused}));
+        QVERIFY(bench.fake.events.empty());
+        QVERIFY(dialogs.calls.isEmpty());
+        QCOMPARE(buttonState(tab), QStringLiteral("idle"));
+        BoardGuard::release(BoardUser::Firmware);
+        tab.push_info();
+        QVERIFY(
+            tab.log()->toPlainText().contains(QStringLiteral("--GB/GBC Cartridge information--")));
+    }
+};
+
+QTEST_MAIN(MainTabTest)
+#include "main_tab_test.moc"

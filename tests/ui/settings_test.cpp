@@ -1,0 +1,234 @@
+// The cartridge settings panel: its fresh state, the user's choices in every
+// box as a table of click sequences, the by-value setters the Info command
+// uses, and the verify check box.
+#include "ui/Settings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QtTest>
+
+namespace {
+
+QComboBox* box(Settings& s, const char* name) {
+    return s.findChild<QComboBox*>(QString::fromLatin1(name));
+}
+
+QString boxState(QComboBox* b) {
+    QStringList items;
+    for (int i = 0; i < b->count(); ++i) {
+        items << b->itemText(i);
+    }
+    return b->currentText() + QStringLiteral(" of ") + items.join(QLatin1Char(','));
+}
+
+// The user picks row `index` of a box.
+void choose(Settings& s, const QString& boxName, int index) {
+    QComboBox* b = s.findChild<QComboBox*>(boxName);
+    QVERIFY(b != nullptr);
+    QVERIFY(index < b->count());
+    b->setCurrentIndex(index);
+    emit b->activated(index);
+}
+
+// Everything the panel shows and gives, in one line.
+QString describe(Settings& s) {
+    QStringList labels;
+    for (const char* name : {"item1Label", "item2Label", "item3Label"}) {
+        labels << s.findChild<QLabel*>(QString::fromLatin1(name))->text();
+    }
+    return QStringLiteral("%1 | %2 | %3 | %4 | %5 | sys %6 mbc %7 %8 gb %9/%10 gba %11/%12/%13")
+        .arg(box(s, "sysBox")->currentText(), labels.join(QLatin1Char(' ')),
+             box(s, "item1Box")->currentText(), box(s, "item2Box")->currentText(),
+             box(s, "item3Box")->currentText())
+        .arg(s.getSysType())
+        .arg(s.getMbcType())
+        .arg(s.getMbcScript())
+        .arg(s.getGbRomSize())
+        .arg(s.getGbRamSize())
+        .arg(s.getGbaRomSize())
+        .arg(s.getGbaRamType())
+        .arg(s.getGbaRamSize());
+}
+
+const char* const kFreshGb = "GB/GBC | MBC TYPE: ROM SIZE: RAM SIZE: | MBC5 | 256 Kbit | 8 K | "
+                             "sys 0 mbc 4 gb_mbc5.nut gb 32768/8192 gba 0/0/0";
+
+} // namespace
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void freshPanel() {
+        Settings s;
+        QCOMPARE(s.title(), QStringLiteral("Settings"));
+        QCOMPARE(describe(s), QString::fromLatin1(kFreshGb));
+        QCOMPARE(boxState(box(s, "sysBox")), QStringLiteral("GB/GBC of GB/GBC,GBA"));
+        QCOMPARE(boxState(box(s, "item1Box")),
+                 QStringLiteral("MBC5 of NONE,MBC1,MBC2,MBC3,MBC5,MBC7,TAMA5"));
+        QCOMPARE(boxState(box(s, "item2Box")),
+                 QStringLiteral("256 Kbit of 256 Kbit,512 Kbit,1 Mbit,2 Mbit,4 Mbit,8 Mbit,"
+                                "16 Mbit,32 Mbit,64 Mbit"));
+        QCOMPARE(boxState(box(s, "item3Box")), QStringLiteral("8 K of 8 K,32 K,64 K,128 K"));
+        QCOMPARE(s.findChild<QLabel*>(QStringLiteral("sysLabel"))->text(),
+                 QStringLiteral("SYS TYPE:"));
+        QCOMPARE(s.findChild<QCheckBox*>()->text(),
+                 QStringLiteral("Verify the data after writing"));
+        QVERIFY(!s.findChild<QCheckBox*>()->isChecked());
+        QVERIFY(!s.getCheckType());
+    }
+
+    void gbaBoxes() {
+        Settings s;
+        choose(s, QStringLiteral("sysBox"), 1);
+        QCOMPARE(boxState(box(s, "item1Box")),
+                 QStringLiteral("8 Mb of 8 Mb,16 Mb,32 Mb,64 Mb,128 Mb,256 Mb,512 Mb"));
+        QCOMPARE(boxState(box(s, "item2Box")), QStringLiteral("SRAM of SRAM,FLASH,EEP"));
+        QCOMPARE(boxState(box(s, "item3Box")), QStringLiteral("32 K of 32 K,64 K"));
+    }
+
+    // Each row: the user's clicks ("box index" pairs), then the panel.
+    void choices_data() {
+        QTest::addColumn<QString>("clicks");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("gba defaults")
+            << "sysBox 1"
+            << "GBA | ROM SIZE: RAM TYPE: RAM SIZE: | 8 Mb | SRAM | 32 K | "
+               "sys 1 mbc 4 gb_mbc0.nut gb 32768/8192 gba 1048576/0/32768";
+        QTest::newRow("gb rows")
+            << "item1Box 6 item2Box 8 item3Box 3"
+            << "GB/GBC | MBC TYPE: ROM SIZE: RAM SIZE: | TAMA5 | 64 Mbit | 128 K | "
+               "sys 0 mbc 6 gb_tama5.nut gb 8388608/131072 gba 0/0/0";
+        QTest::newRow("eep offers 512 B and 8 K")
+            << "sysBox 1 item2Box 2"
+            << "GBA | ROM SIZE: RAM TYPE: RAM SIZE: | 8 Mb | EEP | 512 B | "
+               "sys 1 mbc 4 gb_mbc0.nut gb 32768/8192 gba 1048576/2/512";
+        QTest::newRow("eep second size")
+            << "sysBox 1 item2Box 2 item3Box 1"
+            << "GBA | ROM SIZE: RAM TYPE: RAM SIZE: | 8 Mb | EEP | 8 K | "
+               "sys 1 mbc 4 gb_mbc0.nut gb 32768/8192 gba 1048576/2/8192";
+        QTest::newRow("flash sizes, then kind resets the size")
+            << "sysBox 1 item1Box 6 item2Box 1 item3Box 1 item2Box 0"
+            << "GBA | ROM SIZE: RAM TYPE: RAM SIZE: | 512 Mb | SRAM | 32 K | "
+               "sys 1 mbc 4 gb_tama5.nut gb 32768/8192 gba 67108864/0/32768";
+        QTest::newRow("back to gb resets gb, keeps gba values")
+            << "item1Box 1 item2Box 3 item3Box 2 sysBox 1 item1Box 2 item2Box 1 sysBox 0"
+            << "GB/GBC | MBC TYPE: ROM SIZE: RAM SIZE: | MBC5 | 256 Kbit | 8 K | "
+               "sys 0 mbc 4 gb_mbc5.nut gb 32768/8192 gba 4194304/1/65536";
+        QTest::newRow("gba again resets gba")
+            << "sysBox 1 item1Box 3 item2Box 2 sysBox 0 sysBox 1"
+            << "GBA | ROM SIZE: RAM TYPE: RAM SIZE: | 8 Mb | SRAM | 32 K | "
+               "sys 1 mbc 4 gb_mbc0.nut gb 32768/8192 gba 1048576/0/32768";
+    }
+    void choices() {
+        QFETCH(QString, clicks);
+        QFETCH(QString, expected);
+        Settings s;
+        const QStringList words = clicks.split(QLatin1Char(' '));
+        for (int i = 0; i + 1 < words.size(); i += 2) {
+            choose(s, words[i], words[i + 1].toInt());
+        }
+        QCOMPARE(describe(s), expected);
+    }
+
+    // The by-value setters: system, then calls "item value", then the panel.
+    void byValue_data() {
+        QTest::addColumn<int>("system");
+        QTest::addColumn<QString>("calls");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("gb tama5 picks its script")
+            << 0 << "1 6"
+            << "GB/GBC | MBC TYPE: ROM SIZE: RAM SIZE: | TAMA5 | 256 Kbit | 8 K | "
+               "sys 0 mbc 6 gb_tama5.nut gb 32768/8192 gba 0/0/0";
+        QTest::newRow("gb values not in the tables change nothing")
+            << 0 << "1 9 2 3145728 3 512 3 0" << kFreshGb;
+        QTest::newRow("gb sizes")
+            << 0 << "2 1048576 3 32768"
+            << "GB/GBC | MBC TYPE: ROM SIZE: RAM SIZE: | MBC5 | 8 Mbit | 32 K | "
+               "sys 0 mbc 4 gb_mbc5.nut gb 1048576/32768 gba 0/0/0";
+        QTest::newRow("gba flash 128 K at position 1")
+            << 1 << "1 8388608 2 1 3 131072"
+            << "GBA | ROM SIZE: RAM TYPE: RAM SIZE: | 64 Mb | FLASH | 128 K | "
+               "sys 1 mbc 4 gb_mbc3.nut gb 32768/8192 gba 8388608/1/131072";
+        QTest::newRow("gba 128 K is not offered for sram")
+            << 1 << "3 131072"
+            << "GBA | ROM SIZE: RAM TYPE: RAM SIZE: | 8 Mb | SRAM | 32 K | "
+               "sys 1 mbc 4 gb_mbc0.nut gb 32768/8192 gba 1048576/0/32768";
+        QTest::newRow("gba eeprom 512 and save size 0")
+            << 1 << "2 2 3 512 3 0"
+            << "GBA | ROM SIZE: RAM TYPE: RAM SIZE: | 8 Mb | EEP | 512 B | "
+               "sys 1 mbc 4 gb_mbc0.nut gb 32768/8192 gba 1048576/2/512";
+        QTest::newRow("gba unknown kind and size change nothing")
+            << 1 << "1 3145728 2 5"
+            << "GBA | ROM SIZE: RAM TYPE: RAM SIZE: | 8 Mb | SRAM | 32 K | "
+               "sys 1 mbc 4 gb_mbc0.nut gb 32768/8192 gba 1048576/0/32768";
+    }
+    void byValue() {
+        QFETCH(int, system);
+        QFETCH(QString, calls);
+        QFETCH(QString, expected);
+        Settings s;
+        if (system == 1) {
+            s.switchSystem(1); // as the Info command does
+        }
+        const QStringList words = calls.split(QLatin1Char(' '));
+        for (int i = 0; i + 1 < words.size(); i += 2) {
+            const int value = words[i + 1].toInt();
+            switch (words[i].toInt()) {
+            case 1:
+                s.setItem1Value(value);
+                break;
+            case 2:
+                s.setItem2Value(value);
+                break;
+            default:
+                s.setItem3Value(value);
+                break;
+            }
+        }
+        QCOMPARE(describe(s), expected);
+    }
+
+    void switchSystemMovesTheSystemBox() {
+        Settings s;
+        s.switchSystem(1);
+        QCOMPARE(box(s, "sysBox")->currentIndex(), 1);
+        QCOMPARE(s.getSysType(), 1);
+        s.switchSystem(0);
+        QCOMPARE(box(s, "sysBox")->currentIndex(), 0);
+        QCOMPARE(s.getSysType(), 0);
+    }
+
+    void verifyCheckBox() {
+        Settings s;
+        QCheckBox* check = s.findChild<QCheckBox*>();
+        check->setTristate(true);
+        check->setCheckState(Qt::Checked);
+        QVERIFY(s.getCheckType());
+        check->setCheckState(Qt::PartiallyChecked);
+        QVERIFY(!s.getCheckType());
+        check->setCheckState(Qt::Unchecked);
+        QVERIFY(!s.getCheckType());
+    }
+
+    // Out-of-range rows from code are ignored instead of reading past a table.
+    void outOfRangeRowsChangeNothing() {
+        Settings s;
+        s.setItem1(7);
+        s.setItem2(-1);
+        s.setItem3(4);
+        QCOMPARE(describe(s), QString::fromLatin1(kFreshGb));
+        s.switchSystem(1);
+        s.setItem3(2);
+        QCOMPARE(s.getGbaRamSize(), 32768);
+        s.setSysType(2); // no such system: the boxes empty, the slots do nothing
+        s.setItem1(0);
+        QCOMPARE(box(s, "item1Box")->count(), 0);
+        QCOMPARE(s.getMbcScript(), QString());
+        QCOMPARE(s.getGbaRomSize(), 1048576);
+    }
+};
+
+QTEST_MAIN(SettingsTest)
+#include "settings_test.moc"

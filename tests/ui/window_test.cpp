@@ -1,0 +1,328 @@
+// The window around the pages: the translation choice and the built
+// translations, the main dialog (title, pages, closing while a worker runs),
+// the About page, and the console's line handling.
+#include "app/TabDialog.h"
+#include "app/Translation.h"
+#include "ui/Console.h"
+#include "ui/FirmwareUpdateTab.h"
+#include "ui/MainTab.h"
+#include "ui/ProjectInfo.h"
+#include "ui/TabAbout.h"
+#include "workers/BoardGuard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTranslator>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+using corvane::BoardGuard;
+using corvane::BoardUser;
+
+namespace {
+
+void touch(const QString& path) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+}
+
+// A dialog whose close question the test answers.
+class AnsweringDialog : public TabDialog {
+public:
+    bool answer = false;
+    int asked = 0;
+
+protected:
+    bool confirmCloseWhileBusy() override {
+        ++asked;
+        return answer;
+    }
+};
+
+struct TsMessage {
+    QString context;
+    QString source;
+    QString translation;
+    bool finished = false;
+};
+
+// The messages of a .ts file, with <byte value="xd"/> read back as "\r".
+QVector<TsMessage> readTs(const QString& path) {
+    QVector<TsMessage> out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return out;
+    }
+    QXmlStreamReader xml(&f);
+    QString context;
+    TsMessage m;
+    QString* text = nullptr;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const QStringRef name = xml.name();
+            if (name == QLatin1String("name")) {
+                context = xml.readElementText();
+            } else if (name == QLatin1String("message")) {
+                m = TsMessage{context, {}, {}, true};
+            } else if (name == QLatin1String("source")) {
+                text = &m.source;
+            } else if (name == QLatin1String("translation")) {
+                text = &m.translation;
+                const QStringRef type = xml.attributes().value(QLatin1String("type"));
+                m.finished = type.isEmpty();
+            } else if (name == QLatin1String("byte") && text != nullptr) {
+                *text +=
+                    QChar(xml.attributes().value(QLatin1String("value")).mid(1).toInt(nullptr, 16));
+            }
+        } else if (xml.isCharacters() && text != nullptr) {
+            *text += xml.text();
+        } else if (xml.isEndElement()) {
+            if (xml.name() == QLatin1String("source") ||
+                xml.name() == QLatin1String("translation")) {
+                text = nullptr;
+            } else if (xml.name() == QLatin1String("message")) {
+                out.append(m);
+            }
+        }
+    }
+    return out;
+}
+
+// What a translation must carry over from its source: placeholders, markup
+// tags with their link targets, file dialog patterns, a verdict's ">", and
+// leading blanks or line breaks that set out a line.
+QStringList keptParts(const QString& s) {
+    QStringList parts;
+    const QRegularExpression re(QStringLiteral("%\\d|<[^>]*>|\\(\\*[^)]*\\)|^[ \\r\\n>]+"));
+    auto it = re.globalMatch(s);
+    while (it.hasNext()) {
+        parts << it.next().captured(0);
+    }
+    parts.sort();
+    return parts;
+}
+
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() {
+        BoardGuard::release(BoardUser::Cartridge);
+        BoardGuard::release(BoardUser::Firmware);
+    }
+
+    // Which file beside the executable wins, by presence alone.
+    void translationChoice_data() {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("both") << QStringList{"gb3_chs.qm", "gb3_jpn.qm"} << "gb3_chs.qm";
+        QTest::newRow("chinese only") << QStringList{"gb3_chs.qm"} << "gb3_chs.qm";
+        QTest::newRow("japanese only") << QStringList{"gb3_jpn.qm"} << "gb3_jpn.qm";
+        QTest::newRow("none") << QStringList{} << "";
+        QTest::newRow("only in a subfolder")
+            << QStringList{"translations/gb3_chs.qm", "translations/gb3_jpn.qm"} << "";
+        QTest::newRow("other names") << QStringList{"gb3_chs.ts", "gb3_kor.qm"} << "";
+    }
+    void translationChoice() {
+        QFETCH(QStringList, files);
+        QFETCH(QString, chosen);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("translations")));
+        for (const QString& f : files) {
+            touch(dir.filePath(f));
+        }
+        QCOMPARE(chooseTranslation(dir.path()),
+                 chosen.isEmpty() ? QString() : dir.path() + "/" + chosen);
+    }
+
+    // Files in the working directory do not count, only the given one.
+    void translationChoiceIgnoresWorkingDirectory() {
+        QTemporaryDir cwd;
+        QTemporaryDir exeDir;
+        touch(cwd.filePath(QStringLiteral("gb3_chs.qm")));
+        const QString old = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(cwd.path()));
+        const QString got = chooseTranslation(exeDir.path());
+        QDir::setCurrent(old);
+        QCOMPARE(got, QString());
+    }
+
+    // Every text of both sources is translated, keeps its placeholders,
+    // markup and leading layout, and the files were built.
+    void translationsComplete_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("chinese") << "gb3_chs";
+        QTest::newRow("japanese") << "gb3_jpn";
+    }
+    void translationsComplete() {
+        QFETCH(QString, name);
+        const QVector<TsMessage> messages =
+            readTs(QStringLiteral(CORVANE_TS_DIR "/") + name + QStringLiteral(".ts"));
+        QVERIFY(messages.size() > 100);
+        QStringList contexts;
+        for (const TsMessage& m : messages) {
+            QVERIFY2(m.finished && !m.translation.isEmpty(),
+                     qPrintable(m.context + ": " + m.source));
+            QVERIFY2(keptParts(m.source) == keptParts(m.translation),
+                     qPrintable(m.context + ": " + m.source + " -> " + m.translation));
+            if (!contexts.contains(m.context)) {
+                contexts << m.context;
+            }
+        }
+        contexts.sort();
+        QCOMPARE(contexts, (QStringList{"FamicomThread", "FirmwareUpdateTab", "MainTab", "QObject",
+                                        "Settings", "TabAbout", "TabDialog", "UpdateThread"}));
+        QVERIFY(QFile::exists(QStringLiteral(CORVANE_QM_DIR "/") + name + QStringLiteral(".qm")));
+    }
+
+    // A built translation reaches every page under its class's context.
+    void translationApplies_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("chinese") << "gb3_chs";
+        QTest::newRow("japanese") << "gb3_jpn";
+    }
+    void translationApplies() {
+        QFETCH(QString, name);
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral(CORVANE_QM_DIR "/") + name + ".qm"));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        TabDialog dialog;
+        const auto* tabs = dialog.findChild<QTabWidget*>();
+        const QString title = dialog.windowTitle();
+        const QString firstLine =
+            tabs->widget(0)->findChild<Console*>()->document()->begin().text();
+        const QString updateButton = tabs->widget(1)->findChild<QPushButton*>()->text();
+        const QString worker =
+            QCoreApplication::translate("UpdateThread", "Update firmware successful.");
+        const QString script = QCoreApplication::translate("QObject", "Start dump rom...");
+        QCoreApplication::removeTranslator(&translator);
+        QVERIFY(!title.startsWith(QStringLiteral("Corvane 3.0 build - ")));
+        QVERIFY(title.endsWith(TabDialog::buildDate()));
+        QVERIFY(tabs->tabText(0) != QStringLiteral("GB") ||
+                tabs->tabText(2) != QStringLiteral("About"));
+        QVERIFY(firstLine != QStringLiteral("Varon Driver Series for GB/GBC/GBA 3.0 started."));
+        QVERIFY(updateButton != QStringLiteral("Update Firmware"));
+        QVERIFY(worker != QStringLiteral("Update firmware successful."));
+        QVERIFY(script != QStringLiteral("Start dump rom..."));
+    }
+
+    void dialog() {
+        TabDialog dialog;
+        QVERIFY(QRegularExpression(
+                    QStringLiteral("^Corvane 3\\.0 build - [A-Z][a-z]{2} [1-9]\\d? \\d{4}$"))
+                    .match(dialog.windowTitle())
+                    .hasMatch());
+        const auto* tabs = dialog.findChild<QTabWidget*>();
+        QCOMPARE(tabs->count(), 3);
+        QCOMPARE(tabs->tabText(0), QStringLiteral("GB"));
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Update"));
+        QCOMPARE(tabs->tabText(2), QStringLiteral("About"));
+        QVERIFY(qobject_cast<MainTab*>(tabs->widget(0)) != nullptr);
+        QVERIFY(qobject_cast<FirmwareUpdateTab*>(tabs->widget(1)) != nullptr);
+        QVERIFY(qobject_cast<TabAbout*>(tabs->widget(2)) != nullptr);
+        QCOMPARE(tabs->currentIndex(), 0);
+    }
+
+    // Closing asks only while a worker holds the board, and stays open on No.
+    void closing_data() {
+        QTest::addColumn<int>("holder");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("idle") << 0 << false << 0 << true;
+        QTest::newRow("dump running, no") << 1 << false << 1 << false;
+        QTest::newRow("dump running, yes") << 1 << true << 1 << true;
+        QTest::newRow("update running, no") << 2 << false << 1 << false;
+    }
+    void closing() {
+        QFETCH(int, holder);
+        QFETCH(bool, answer);
+        QFETCH(int, asked);
+        QFETCH(bool, closed);
+        if (holder != 0) {
+            QVERIFY(BoardGuard::tryAcquire(static_cast<BoardUser>(holder)));
+        }
+        AnsweringDialog dialog;
+        dialog.answer = answer;
+        dialog.show();
+        dialog.close();
+        QCOMPARE(dialog.asked, asked);
+        QCOMPARE(dialog.isVisible(), !closed);
+        // Escape takes the same road.
+        if (!closed) {
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            QCOMPARE(dialog.asked, asked + 1);
+            QVERIFY(dialog.isVisible());
+        }
+    }
+
+    void aboutPage() {
+        TabAbout about;
+        const auto* group = about.findChild<QGroupBox*>();
+        QCOMPARE(group->title(), QStringLiteral("Varon Cartridge Driver/Dumper"));
+        QCOMPARE(about.windowTitle(), QStringLiteral("About"));
+        QStringList texts;
+        for (int i = 0; i < group->layout()->count(); ++i) {
+            texts << qobject_cast<QLabel*>(group->layout()->itemAt(i)->widget())->text();
+        }
+        QCOMPARE(texts.size(), 6);
+        QVERIFY(texts[0].startsWith(QStringLiteral("* Squirrel 3.1 stable 2003-2015\n  ")));
+        QVERIFY(texts[0].contains(QStringLiteral("\n\n* Qt 5.7 2017\n  ")));
+        QCOMPARE(texts[1], QStringLiteral("GB/GBC/GBA Cartridge Dumper"));
+        QVERIFY(texts[2].startsWith(QStringLiteral("Copyright (C) 2014-2018\n")));
+        QCOMPARE(texts[2].count(QLatin1Char('\n')), 1);
+        const QString web = QString::fromLatin1(corvane::project::kWebAddress);
+        const QString mail = QString::fromLatin1(corvane::project::kSupportMail);
+        QCOMPARE(texts[3], "Web site: <a href=\"" + web + "\">" + web + "</a>");
+        QCOMPARE(texts[4], "Email: <a href=\"mailto:" + mail + "\">" + mail + "</a>");
+        QCOMPARE(texts[5],
+                 QStringLiteral("This program and device, called set, enables to:\n"
+                                "- make game backups from owned cartridges and play them on PC,\n"
+                                "- transfer game saves between cartridge and PC,\n"
+                                "- test written by yourself games directly on console \n"
+                                "  (rewritable cartridge required).\n"));
+        for (const char* name : {"webLabel", "mailLabel"}) {
+            const auto* label = about.findChild<QLabel*>(QString::fromLatin1(name));
+            QVERIFY(label->openExternalLinks());
+            QCOMPARE(label->textFormat(), Qt::AutoText);
+        }
+    }
+
+    void console() {
+        Console c;
+        QVERIFY(c.isReadOnly());
+        QCOMPARE(c.minimumWidth(), 400);
+        QCOMPARE(c.palette().color(QPalette::Inactive, QPalette::Base), QColor(112, 146, 190));
+        QCOMPARE(c.font().family(), QStringLiteral("Courier"));
+        QCOMPARE(c.font().pointSize(), 9);
+        c.resize(420, 120);
+        for (int i = 0; i < 200; ++i) {
+            c.appendLine(QStringLiteral("line %1").arg(i));
+        }
+        // Scrolled up by the user, the next line still brings the view down.
+        c.verticalScrollBar()->setValue(0);
+        c.appendLine(QStringLiteral(">Success!"));
+        QCOMPARE(c.textCursor().position(), c.document()->characterCount() - 1);
+        QCOMPARE(c.verticalScrollBar()->value(), c.verticalScrollBar()->maximum());
+        QVERIFY(c.toPlainText().endsWith(QStringLiteral("\n>Success!")));
+        c.appendLine(QStringLiteral("a <b>bold</b> word"));
+        QVERIFY(c.toPlainText().endsWith(QStringLiteral("\na bold word")));
+        c.appendRule();
+        QVERIFY(c.toHtml().contains(QStringLiteral("<hr")));
+    }
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
