@@ -1,0 +1,127 @@
+// Identifying the board and the cartridge through the virtual board, the
+// same way the Info command and the command-line tool do it.
+#include "cart/Identify.h"
+#include "device/CartOps.h"
+#include "device/Link.h"
+#include "tests/support/FakePlatform.h"
+#include "tools/mkcart/MkCart.h"
+#include "tools/vboard/InProcBoard.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using corvane::test::FakePlatform;
+using corvane::test::ScopedPlatform;
+using Outcome = CartridgeReport::Outcome;
+
+namespace {
+
+std::unique_ptr<vboard::Cartridge> cart(std::vector<uint8_t> image,
+                                        vboard::CartConfig config = {}) {
+    std::string error;
+    auto c = vboard::makeCartridge(std::move(image), config, &error);
+    EXPECT_NE(c, nullptr) << error;
+    return c;
+}
+
+class IdentifyTest : public ::testing::Test {
+protected:
+    void plug(std::unique_ptr<vboard::Cartridge> c) {
+        board = std::make_unique<vboard::BoardModel>(std::move(c));
+        vboard::attachBoard(fake, 'G', *board, "DUMPER");
+    }
+    FakePlatform fake;
+    ScopedPlatform scoped{fake};
+    std::unique_ptr<vboard::BoardModel> board;
+};
+
+} // namespace
+
+TEST_F(IdentifyTest, NoBoard) {
+    fake.addDrive('C', false);
+    EXPECT_EQ(identifyCartridge().outcome, Outcome::NoBoard);
+}
+
+TEST_F(IdentifyTest, GbCartridge) {
+    mkcart::GbSpec spec;
+    spec.mapper = vboard::Mapper::Mbc3;
+    spec.romSize = 0x100000;
+    spec.ramSize = 0x8000;
+    spec.title = "POCKETTEST";
+    plug(cart(mkcart::makeGbImage(spec)));
+    const CartridgeReport r = identifyCartridge();
+    ASSERT_EQ(r.outcome, Outcome::Gb);
+    EXPECT_EQ(r.volumeLabel, "DUMPER");
+    EXPECT_EQ(r.firmware, "KRV_PCB02_FW303");
+    EXPECT_EQ(r.gb.title, "POCKETTEST");
+    EXPECT_EQ(r.gb.mbcRow, 3);
+    EXPECT_EQ(r.gb.romSize, 0x100000);
+    EXPECT_EQ(r.gb.ramSize, 0x8000);
+    EXPECT_EQ(board->mode(), vboard::BoardMode::Gb);
+}
+
+TEST_F(IdentifyTest, GbaCartridgeInAndOutOfTheTable) {
+    struct Case {
+        const char* code;
+        Outcome outcome;
+        int32_t romSize, ramSize, ramType;
+    } cases[] = {
+        {"AWRP", Outcome::Gba, 8388608, 65536, SaveFlash},
+        {"A5AP", Outcome::Gba, 4194304, 512, SaveEeprom},
+        {"ZZZZ", Outcome::GbaUnknown, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        mkcart::GbaSpec spec;
+        spec.romSize = 0x10000;
+        spec.gameCode = c.code;
+        plug(cart(mkcart::makeGbaImage(spec)));
+        const CartridgeReport r = identifyCartridge();
+        EXPECT_EQ(r.outcome, c.outcome) << c.code;
+        EXPECT_EQ(r.gba.romSize, c.romSize) << c.code;
+        EXPECT_EQ(r.gba.ramSize, c.ramSize) << c.code;
+        EXPECT_EQ(r.gba.ramType, c.ramType) << c.code;
+        EXPECT_EQ(board->mode(), vboard::BoardMode::Gba);
+        vboard::detachBoard(fake, 'G');
+    }
+}
+
+TEST_F(IdentifyTest, EmptySlotIsNotRecognised) {
+    plug(vboard::makeEmptySlot());
+    EXPECT_EQ(identifyCartridge().outcome, Outcome::Unrecognised);
+}
+
+TEST_F(IdentifyTest, BoardGoneBeforeTheHeaderRead) {
+    vboard::BoardConfig config;
+    // The scan's identity read (one 1 KiB block) passes, the header read does not.
+    config.faults.vanishAfterReadBytes = 1100;
+    board = std::make_unique<vboard::BoardModel>(cart(mkcart::makeGbImage({})), config);
+    vboard::attachBoard(fake, 'G', *board);
+    EXPECT_EQ(identifyCartridge().outcome, Outcome::GbReadFailed);
+}
+
+TEST_F(IdentifyTest, FlashProbeTellsTheChipWidth) {
+    struct Case {
+        int width;
+        uint32_t size;
+        bool wide16;
+        int64_t bytes;
+    } cases[] = {
+        {8, 0x100000, false, 0}, {16, 0x200000, true, 0x200000}, {16, 0x800000, true, 0x800000}};
+    for (const Case& c : cases) {
+        vboard::CartConfig config;
+        config.flashWidth = c.width;
+        config.flashSize = c.size;
+        config.flashErased = true;
+        plug(cart({}, config));
+        ASSERT_EQ(findBoard(), 1);
+        ASSERT_GT(selectGbMode(), 0);
+        const FlashProbe probe = probeGbFlash();
+        EXPECT_EQ(probe.wide16, c.wide16) << c.width;
+        EXPECT_EQ(probe.sizeBytes(), c.bytes) << c.width;
+        // The chip is back in read mode: an erased chip reads 0xFF.
+        uint8_t b = 0;
+        cartOps().gbCpuRead(0x20, &b, 1);
+        EXPECT_EQ(b, 0xFF);
+        vboard::detachBoard(fake, 'G');
+    }
+}
