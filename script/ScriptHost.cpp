@@ -16,6 +16,13 @@
 #include <thread>
 #include <vector>
 
+// Marks the runner's fixed messages for the translation tools without any Qt
+// here (the same definition as Qt's); the worker translates a message when it
+// shows it, in the context "QObject".
+#ifndef QT_TRANSLATE_NOOP
+#define QT_TRANSLATE_NOOP(scope, x) x
+#endif
+
 namespace corvane {
 
 namespace {

@@ -16,12 +16,6 @@
 #include <cstdint>
 #include <initializer_list>
 
-// Marks a fixed message for the translation tools without any Qt here; the
-// worker translates the text when it shows it.
-#ifndef QT_TRANSLATE_NOOP
-#define QT_TRANSLATE_NOOP(context, text) text
-#endif
-
 namespace corvane {
 
 // One interpreter, opened for one operation and closed with the object:
