@@ -21,7 +21,7 @@ packages=(
     libfuse3-dev fuse3 libblkid-dev dosfstools
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     mame-data python3
-    xvfb xauth
+    xvfb xauth imagemagick
     g++-mingw-w64-x86-64
     clang-format
 )
