@@ -139,6 +139,10 @@ ScriptVm::~ScriptVm() {
     sq_close(vm_);
 }
 
+std::unique_ptr<ScriptVm> openScriptVm(ScriptWorker& worker) {
+    return std::make_unique<ScriptVm>(worker);
+}
+
 void registerNative(HSQUIRRELVM v, const char* name, SQFUNCTION fn) {
     sq_pushroottable(v);
     sq_pushstring(v, name, -1);
@@ -154,14 +158,14 @@ bool runScript(ScriptWorker& worker) {
         worker.logMessage(kUnknownOperation);
         return false;
     }
-    ScriptVm vm(worker);
+    const std::unique_ptr<ScriptVm> vm = openScriptVm(worker);
     for (const NativeBinding& n : natives) {
-        registerNative(vm.vm(), n.name, n.fn);
+        registerNative(vm->vm(), n.name, n.fn);
     }
     for (const NativeBinding& n : gbSaveNatives(worker.operation)) {
-        registerNative(vm.vm(), n.name, n.fn);
+        registerNative(vm->vm(), n.name, n.fn);
     }
-    return runOperation(vm.vm(), worker);
+    return runOperation(vm->vm(), worker);
 }
 
 bool runOperation(HSQUIRRELVM v, ScriptWorker& worker) {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 
 namespace corvane {
 
@@ -35,6 +36,9 @@ public:
 private:
     HSQUIRRELVM vm_;
 };
+
+// A new interpreter, set up as above, for the worker.
+std::unique_ptr<ScriptVm> openScriptVm(ScriptWorker& worker);
 
 // Creates `name` in the root table as a native closure of fn.
 void registerNative(HSQUIRRELVM v, const char* name, SQFUNCTION fn);

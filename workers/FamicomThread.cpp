@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -26,11 +27,13 @@ constexpr size_t kHugePage = 2 * 1024 * 1024;
 
 uint8_t* allocateAligned(size_t size) {
 #ifdef _WIN32
-    const size_t rounded = (size + kBufferAlign - 1) / kBufferAlign * kBufferAlign;
+    const size_t rounded =
+        std::max<size_t>(1, (size + kBufferAlign - 1) / kBufferAlign) * kBufferAlign;
     return static_cast<uint8_t*>(_aligned_malloc(rounded, kBufferAlign));
 #else
     const size_t align = size >= kHugePage ? kHugePage : kBufferAlign;
-    const size_t rounded = (size + align - 1) / align * align;
+    // At least one unit: an empty transfer still gets a buffer.
+    const size_t rounded = std::max<size_t>(1, (size + align - 1) / align) * align;
     auto* p = static_cast<uint8_t*>(std::aligned_alloc(align, rounded));
 #ifdef __linux__
     if (p != nullptr && align == kHugePage) {
@@ -200,7 +203,8 @@ void FamicomThread::run() {
         return;
     }
 
-    const bool writesCartridge = (operation & 1) != 0;
+    const bool writesCartridge = operation >= corvane::kGbReadRom &&
+                                 operation <= corvane::kGbaWriteSave && (operation & 1) != 0;
     const std::string localName = fileName.toLocal8Bit().toStdString();
     if (writesCartridge) {
         corvane::FileHandle h = corvane::openForRead(localName);

@@ -396,6 +396,9 @@ TEST_F(WorkerTest, FailuresEndWithTheirLinesAndVerdictZero) {
     o = run(3, script("gb_mbc5.nut"), missing, 0x8000, 0x8000);
     EXPECT_EQ(o.lines, (QStringList{"Read file :" + missing, "Open File error."}));
     EXPECT_EQ(o.verdict, 0);
+    o = run(1, script("gb_mbc5.nut"), missing, 0x8000, 0x8000);
+    EXPECT_EQ(o.lines, (QStringList{"Read file :" + missing, "Open File error."}));
+    EXPECT_EQ(o.verdict, 0);
     const QString half = path("half.sav");
     writeFile(half, std::vector<uint8_t>(0x4000, 0x22));
     o = run(3, script("gb_mbc5.nut"), half, 0x8000, 0x8000);
