@@ -4,10 +4,12 @@
 // (corvane-vboard, mounted in a private mount namespace) with the cartridge
 // worker and its scripts, and reads the same bytes from the same mount with
 // plain uncached reads (the command sectors the bytes need, written once
-// each, and O_DIRECT reads of the data file). Prints both throughputs, their
-// ratio (the program should stay within 10% of the plain reads) and the
-// worker's peak memory over the transfer size. Needs root and /dev/fuse;
-// otherwise it says why and does nothing.
+// each, and O_DIRECT reads of the data file). A third figure calls the
+// program's board link (the access operations the natives use) directly, so
+// the cost of the script host and worker shows apart from the link's. Prints
+// the throughputs, the ratios (target: the program within 10% of the plain
+// reads) and the worker's peak memory against the transfer size. Needs root
+// and /dev/fuse; otherwise it says why and does nothing.
 //
 //   corvane-bench-worker [repetitions]
 #include "device/CartOps.h"
@@ -20,6 +22,7 @@
 #include <QCoreApplication>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -147,10 +150,11 @@ bool linkDump(const Case& c, double* seconds) {
         return false;
     }
     void* raw = nullptr;
-    if (::posix_memalign(&raw, 4096, c.size) != 0) {
+    if (::posix_memalign(&raw, 2 * 1024 * 1024, c.size) != 0) {
         return false;
     }
     std::unique_ptr<void, decltype(&std::free)> buf(raw, &std::free);
+    ::madvise(raw, c.size, MADV_HUGEPAGE); // as the worker's transfer buffer
     auto* dst = static_cast<uint8_t*>(buf.get());
     const corvane::CartOps& ops = corvane::cartOps();
     bool ok = true;
