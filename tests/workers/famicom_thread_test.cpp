@@ -94,22 +94,22 @@ protected:
         return [this] { return now.load(); };
     }
 
-    std::unique_ptr<vboard::Cartridge> gbCart(const mkcart::GbSpec& spec,
+    std::unique_ptr<vboard::Cartridge> gbCart(const mkcart::GbSpec& shape,
                                               vboard::CartConfig config = {}) {
         std::string error;
         config.clock = clock();
-        auto image = mkcart::makeGbImage(spec, &error);
+        auto image = mkcart::makeGbImage(shape, &error);
         EXPECT_FALSE(image.empty()) << error;
         auto cart = vboard::makeCartridge(std::move(image), config, &error);
         EXPECT_TRUE(cart) << error;
         return cart;
     }
-    std::unique_ptr<vboard::Cartridge> gbaCart(const mkcart::GbaSpec& spec) {
+    std::unique_ptr<vboard::Cartridge> gbaCart(const mkcart::GbaSpec& shape) {
         std::string error;
         vboard::CartConfig config;
         config.clock = clock();
-        config.gbaSave = spec.save;
-        auto cart = vboard::makeCartridge(mkcart::makeGbaImage(spec, &error), config, &error);
+        config.gbaSave = shape.save;
+        auto cart = vboard::makeCartridge(mkcart::makeGbaImage(shape, &error), config, &error);
         EXPECT_TRUE(cart) << error;
         return cart;
     }
@@ -193,7 +193,7 @@ struct GbRow {
     const char* script;
     uint32_t smallRom;
     uint32_t largestRom;
-    uint32_t ram; // external RAM of the spec; the controller's own memory needs none
+    uint32_t ram; // external RAM of the shape; the controller's own memory needs none
 };
 
 const GbRow kGbRows[] = {
@@ -210,12 +210,12 @@ TEST_F(WorkerTest, GbRomDumpsEqualTheImage) {
     for (const GbRow& row : kGbRows) {
         for (const uint32_t size : {row.smallRom, row.largestRom}) {
             SCOPED_TRACE(std::string(row.name) + " " + std::to_string(size));
-            mkcart::GbSpec spec;
-            spec.mapper = row.mapper;
-            spec.romSize = size;
-            spec.ramSize = row.ram;
-            spec.seed = size + 3;
-            auto cart = gbCart(spec);
+            mkcart::GbSpec shape;
+            shape.mapper = row.mapper;
+            shape.romSize = size;
+            shape.ramSize = row.ram;
+            shape.seed = size + 3;
+            auto cart = gbCart(shape);
             const auto image = cart->romImage();
             insert(std::move(cart));
             const QString out = path(QString(row.name) + ".gb");
@@ -233,12 +233,12 @@ TEST_F(WorkerTest, GbRomDumpsEqualTheImage) {
 TEST_F(WorkerTest, GbSavesDumpAndWriteBack) {
     for (const GbRow& row : kGbRows) {
         SCOPED_TRACE(row.name);
-        mkcart::GbSpec spec;
-        spec.mapper = row.mapper;
-        spec.romSize = row.smallRom;
-        spec.ramSize = row.ram;
-        auto cart = gbCart(spec);
-        const auto save = mkcart::makeGbSave(spec, 11);
+        mkcart::GbSpec shape;
+        shape.mapper = row.mapper;
+        shape.romSize = row.smallRom;
+        shape.ramSize = row.ram;
+        auto cart = gbCart(shape);
+        const auto save = mkcart::makeGbSave(shape, 11);
         ASSERT_FALSE(save.empty());
         std::string error;
         ASSERT_TRUE(cart->loadSaveImage(save, &error)) << error;
@@ -251,7 +251,7 @@ TEST_F(WorkerTest, GbSavesDumpAndWriteBack) {
         EXPECT_EQ(o.lines, (QStringList{"Start dump save...", "Dump save finish."}));
         EXPECT_TRUE(readFile(dumped) == save);
 
-        const auto fresh = mkcart::makeGbSave(spec, 12);
+        const auto fresh = mkcart::makeGbSave(shape, 12);
         const QString input = path(QString(row.name) + "-new.sav");
         writeFile(input, fresh);
         o = run(3, script(row.script), input, static_cast<int>(row.smallRom), size);
@@ -268,10 +268,10 @@ TEST_F(WorkerTest, GbSavesDumpAndWriteBack) {
 TEST_F(WorkerTest, GbaRomDumpsUpTo32MiB) {
     for (const uint32_t size : {0x100000u, 0x2000000u}) {
         SCOPED_TRACE(size);
-        mkcart::GbaSpec spec;
-        spec.romSize = size;
-        spec.seed = size;
-        auto cart = gbaCart(spec);
+        mkcart::GbaSpec shape;
+        shape.romSize = size;
+        shape.seed = size;
+        auto cart = gbaCart(shape);
         const auto image = cart->romImage();
         insert(std::move(cart));
         const QString out = path("game.gba");
@@ -294,10 +294,10 @@ TEST_F(WorkerTest, GbaSavesOfEveryKindDumpAndWriteBack) {
                         {GbaSave::Eeprom8k, 2}};
     for (const Row& row : rows) {
         SCOPED_TRACE(vboard::gbaSaveName(row.save));
-        mkcart::GbaSpec spec;
-        spec.romSize = 0x100000;
-        spec.save = row.save;
-        auto cart = gbaCart(spec);
+        mkcart::GbaSpec shape;
+        shape.romSize = 0x100000;
+        shape.save = row.save;
+        auto cart = gbaCart(shape);
         const auto save = mkcart::makeGbaSave(row.save, 21);
         std::string error;
         ASSERT_TRUE(cart->loadSaveImage(save, &error)) << error;
@@ -377,8 +377,8 @@ TEST_F(WorkerTest, FlashingAGbFlashCartridgeAndDumpingItBack) {
 }
 
 TEST_F(WorkerTest, FailuresEndWithTheirLinesAndVerdictZero) {
-    mkcart::GbSpec spec;
-    spec.ramSize = 0x8000;
+    mkcart::GbSpec shape;
+    shape.ramSize = 0x8000;
     const QString out = path("out.sav");
     const QString save32k = path("32k.sav");
     writeFile(save32k, std::vector<uint8_t>(0x8000, 0x11));
@@ -389,7 +389,7 @@ TEST_F(WorkerTest, FailuresEndWithTheirLinesAndVerdictZero) {
     EXPECT_EQ(o.verdict, 0);
     EXPECT_FALSE(QFile::exists(out));
 
-    insert(gbCart(spec));
+    insert(gbCart(shape));
 
     // The input file is missing, or shorter than the save.
     const QString missing = path("missing.sav");
@@ -532,15 +532,15 @@ TEST_F(WorkerTest, BoardVanishingMidTransferFailsAndKeepsTheUsersFile) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         if (row.operation < 4) {
-            mkcart::GbSpec spec;
-            spec.romSize = 0x100000;
-            spec.ramSize = 0x20000;
-            insert(gbCart(spec), row.faults);
+            mkcart::GbSpec shape;
+            shape.romSize = 0x100000;
+            shape.ramSize = 0x20000;
+            insert(gbCart(shape), row.faults);
         } else {
-            mkcart::GbaSpec spec;
-            spec.romSize = 0x400000;
-            spec.save = row.ramType == 2 ? GbaSave::Eeprom8k : GbaSave::Sram;
-            insert(gbaCart(spec), row.faults);
+            mkcart::GbaSpec shape;
+            shape.romSize = 0x400000;
+            shape.save = row.ramType == 2 ? GbaSave::Eeprom8k : GbaSave::Sram;
+            insert(gbaCart(shape), row.faults);
         }
         writeFile(out, keep);
         const bool writes = (row.operation & 1) != 0;
