@@ -88,10 +88,13 @@ bool fileOf(const char* path, BoardFile* file) {
 void* vbInit(fuse_conn_info* conn, fuse_config* cfg) {
     cfg->direct_io = 1;
     cfg->kernel_cache = 0;
-    cfg->entry_timeout = 0;
-    cfg->attr_timeout = 0;
+    cfg->entry_timeout = 1.0;
+    cfg->attr_timeout = 1.0;
     cfg->negative_timeout = 0;
     conn->max_write = 1U << 20;
+    if (conn->capable & FUSE_CAP_ATOMIC_O_TRUNC) {
+        conn->want |= FUSE_CAP_ATOMIC_O_TRUNC;
+    }
     conn->max_read = 0;
     return nullptr;
 }
@@ -182,14 +185,6 @@ int vbWrite(const char* path, const char* buf, size_t size, off_t, fuse_file_inf
     return board().writeCommand(reinterpret_cast<const uint8_t*>(buf), size)
                ? static_cast<int>(size)
                : -EIO;
-}
-
-int vbFsync(const char*, int, fuse_file_info*) {
-    return board().present() ? 0 : -EIO;
-}
-
-int vbFlush(const char*, fuse_file_info*) {
-    return 0;
 }
 
 int vbUtimens(const char*, const struct timespec*, fuse_file_info*) {
@@ -472,8 +467,6 @@ int main(int argc, char** argv) {
     ops.truncate = vbTruncate;
     ops.read = vbRead;
     ops.write = vbWrite;
-    ops.fsync = vbFsync;
-    ops.flush = vbFlush;
     ops.utimens = vbUtimens;
 
     std::vector<std::string> fuseArgv{argv[0], "-o",
