@@ -7,6 +7,7 @@
 #include "cart/Controllers.h"
 #include "cart/Identify.h"
 #include "device/CartOps.h"
+#include "device/FirmwareUpdate.h"
 #include "device/Link.h"
 #include "device/Platform.h"
 #include "workers/FamicomThread.h"
@@ -398,17 +399,19 @@ bool directoryWritable(const std::string& file) {
     return dir.isDir() && dir.isWritable();
 }
 
+// The file written, its size and the checksums dump lists identify dumps by.
 void printChecksums(const std::string& file) {
     QFile f(QString::fromLocal8Bit(file.c_str()));
     if (!f.open(QIODevice::ReadOnly)) {
         return;
     }
     const QByteArray data = f.readAll();
+    const uint32_t crc = fwupdate::crc32(reinterpret_cast<const uint8_t*>(data.constData()),
+                                         static_cast<size_t>(data.size()));
     std::printf("Wrote %s (%lld bytes)\n", file.c_str(), static_cast<long long>(data.size()));
-    std::printf("SHA-1:   %s\n",
+    std::printf("CRC-32: %08x\n", crc);
+    std::printf("SHA-1:  %s\n",
                 QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex().constData());
-    std::printf("SHA-256: %s\n",
-                QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().constData());
 }
 
 } // namespace
@@ -587,7 +590,7 @@ int main(int argc, char** argv) {
         fail("the operation failed; the lines above tell where");
         return 1;
     }
-    if (!writing) {
+    if (!writing && !o.quiet) {
         printChecksums(o.file);
     }
     std::printf("Success.\n");

@@ -41,9 +41,9 @@ def enter_namespace():
     sys.exit(subprocess.call(cmd, env=env))
 
 
-def sha(path):
+def sha1(path):
     with open(path, "rb") as f:
-        return hashlib.sha256(f.read()).hexdigest()
+        return hashlib.sha1(f.read()).hexdigest()
 
 
 def read(path):
@@ -157,7 +157,7 @@ class Transfers(CliTestCase):
                     out = self.path(name + ".dump.gb")
                     result = self.ok(cli("dump-rom", out))
                     self.assertEqual(read(out), read(image))
-                    self.assertIn(sha(out), result.stdout)
+                    self.assertIn(sha1(out), result.stdout)
                     if has_save:
                         size = os.path.getsize(image[:-3] + ".sav")
                         fresh = self.roundtrip_save(board, image, size, cli_options)
