@@ -1,21 +1,16 @@
 // The Info command: which board is attached and which cartridge is in it.
-// It runs to its end on the GUI thread and sets the settings panel to match
-// the cartridge it finds.
+// It runs to its end on the GUI thread (the steps are the library's
+// identifyCartridge, shared with the command-line tool) and sets the settings
+// panel to match the cartridge it finds.
 #include "ui/MainTab.h"
 
-#include "cart/GbHeader.h"
-#include "cart/GbaHeader.h"
-#include "device/CartOps.h"
-#include "device/Link.h"
+#include "cart/Identify.h"
 #include "ui/Console.h"
 #include "ui/Settings.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace {
-
-constexpr int32_t kHeaderBlock = 8192;
 
 QString kilobytes(int32_t bytes) {
     return QString::number(static_cast<uint32_t>(bytes) >> 10);
@@ -28,31 +23,33 @@ QString utf8(const std::string& text) {
 } // namespace
 
 void MainTab::push_info() {
+    using Outcome = corvane::CartridgeReport::Outcome;
     if (refuseWhileBoardBusy()) {
         return;
     }
-    std::vector<uint8_t> header(kHeaderBlock, 0);
-
-    if (corvane::findBoard() == 0) {
+    const corvane::CartridgeReport report = corvane::identifyCartridge();
+    if (report.outcome == Outcome::NoBoard) {
         info(tr("Can not found dump device."));
         return;
     }
-    const corvane::LinkState& link = corvane::linkState();
     info(tr("--Device information--"));
-    info(tr("Driver label: ") + QString::fromLocal8Bit(link.volumeLabel));
-    info(tr("Device firmware: ") + QString::fromLatin1(link.infoBlock.firmwareName().c_str()));
+    info(tr("Driver label: ") + QString::fromLocal8Bit(report.volumeLabel.c_str()));
+    info(tr("Device firmware: ") + QString::fromLatin1(report.firmware.c_str()));
     info(tr("\r\n"));
 
-    if (corvane::selectGbMode() <= 0) {
+    switch (report.outcome) {
+    case Outcome::NoBoard:
+        return;
+    case Outcome::GbInitFailed:
+    case Outcome::GbaInitFailed:
         info(tr("Initialize device error."));
         return;
-    }
-    if (corvane::cartOps().gbCpuRead(0, header.data(), kHeaderBlock) != kHeaderBlock) {
+    case Outcome::GbReadFailed:
+    case Outcome::GbaReadFailed:
         info(tr("Read ROM error."));
         return;
-    }
-    corvane::GbCartInfo gb;
-    if (corvane::decodeGbHeader(header.data(), gb)) {
+    case Outcome::Gb: {
+        const corvane::GbCartInfo& gb = report.gb;
         info(tr("--GB/GBC Cartridge information--"));
         info(tr("Title: ") + utf8(gb.title));
         info(tr("Cart type: ") + utf8(gb.typeName));
@@ -67,17 +64,7 @@ void MainTab::push_info() {
         }
         return;
     }
-
-    if (corvane::selectGbaMode() <= 0) {
-        info(tr("Initialize device error."));
-        return;
-    }
-    if (corvane::cartOps().gbaCpuRead(0, header.data(), kHeaderBlock) != kHeaderBlock) {
-        info(tr("Read ROM error."));
-        return;
-    }
-    corvane::GbaCartInfo gba;
-    if (!corvane::decodeGbaHeader(header.data(), gba)) {
+    case Outcome::Unrecognised:
         info(tr("Can not auto detect cartridge information."));
         info(tr("Maybe no insert cart or it's a black cart."));
         info(tr("Also try:"));
@@ -85,10 +72,13 @@ void MainTab::push_info() {
         info(tr(" 2.Damaged or Dirty."));
         info(tr(" 3.Switch correct volte on dump board."));
         info(tr(" 4.Try again."));
-    } else if (gba.romSize == 0) {
+        break;
+    case Outcome::GbaUnknown:
         info(tr("Detect GBA cartridge, but can not detect detail."));
         settingsPanel->switchSystem(1);
-    } else {
+        break;
+    case Outcome::Gba: {
+        const corvane::GbaCartInfo& gba = report.gba;
         info(tr("--GBA Cartridge information--"));
         info(tr("Title: ") + utf8(gba.title));
         info(tr("Year: ") + utf8(gba.year));
@@ -103,6 +93,8 @@ void MainTab::push_info() {
         settingsPanel->setItem1Value(gba.romSize);
         settingsPanel->setItem2Value(gba.ramType);
         settingsPanel->setItem3Value(gba.ramSize);
+        break;
+    }
     }
     console->appendRule();
 }

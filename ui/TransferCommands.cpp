@@ -5,6 +5,7 @@
 // come back through the page's slots.
 #include "ui/MainTab.h"
 
+#include "cart/Identify.h"
 #include "device/CartOps.h"
 #include "ui/Console.h"
 #include "ui/FileDialogs.h"
@@ -51,14 +52,6 @@ const TransferText kTransfers[] = {
      QT_TRANSLATE_NOOP("MainTab", "GBA save (*.sav)"), 3, 7,
      QT_TRANSLATE_NOOP("MainTab", "Writing save to cartridge from file:")},
 };
-
-// CFI: the query answers "QRY" from word 0x10; a 16-bit chip in byte mode
-// shows it at the even byte offsets 0x20, 0x22, 0x24. The device size field
-// (word 0x27, byte 0x4E) is n for a chip of 2^n bytes.
-constexpr int kProbeLength = 128;
-constexpr int kCfiSizeByte = 0x4E;
-constexpr int kSmallestChip = 20; // 1 MiB
-constexpr int kLargestChip = 27;  // 128 MiB
 
 } // namespace
 
@@ -149,27 +142,14 @@ bool MainTab::prepareTransfer(const QString& fileName) {
 }
 
 void MainTab::probeFlash() {
-    const corvane::CartOps& ops = corvane::cartOps();
-    uint8_t answer[kProbeLength] = {};
-    if (ops.gbCpuWrite != nullptr && ops.gbCpuRead != nullptr) {
-        const int32_t queryAddress = 0xAA;
-        const int32_t queryValue = 0x98; // enter CFI query mode
-        ops.gbCpuWrite(&queryAddress, &queryValue, 1);
-        ops.gbCpuRead(0, answer, kProbeLength);
-        const int32_t resetAddress = 0x00;
-        const int32_t resetValue = 0xF0; // back to read mode
-        ops.gbCpuWrite(&resetAddress, &resetValue, 1);
-    }
-    worker->flash16Bit = 0;
-    if (answer[0x20] == 'Q' && answer[0x22] == 'R' && answer[0x24] == 'Y') {
-        worker->flash16Bit = 1;
+    const corvane::FlashProbe probe = corvane::probeGbFlash();
+    worker->flash16Bit = probe.wide16 ? 1 : 0;
+    if (probe.wide16) {
         info(tr("Flash chip is 16bit width"));
         // A size field outside 1 MiB..128 MiB is no size a cartridge chip
         // has; the size line is left out then.
-        const int n = answer[kCfiSizeByte];
-        if (n >= kSmallestChip && n <= kLargestChip) {
-            const uint32_t kb = (uint32_t{1} << n) / 1024;
-            info(tr("Flash chip size is :") + QString::number(kb) + tr("KB"));
+        if (probe.sizeBytes() != 0) {
+            info(tr("Flash chip size is :") + QString::number(probe.sizeBytes() / 1024) + tr("KB"));
         }
     } else {
         info(tr("Flash chip is 8bit width"));
