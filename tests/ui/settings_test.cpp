@@ -1,7 +1,9 @@
 // The cartridge settings panel: its fresh state, the user's choices in every
 // box as a table of click sequences, the by-value setters the Info command
 // uses, and the verify check box.
+#include "cart/Controllers.h"
 #include "ui/Settings.h"
+#include "ui/SettingsTables.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -77,6 +79,19 @@ private slots:
                  QStringLiteral("Verify the data after writing"));
         QVERIFY(!s.findChild<QCheckBox*>()->isChecked());
         QVERIFY(!s.getCheckType());
+    }
+
+    // The command-line tool names controllers from the library's list: it must
+    // say what the panel's controller table says.
+    void controllerTableMatchesTheLibrary() {
+        QCOMPARE(MbcTable.size, corvane::kControllerCount);
+        for (int i = 0; i < MbcTable.size; ++i) {
+            QCOMPARE(MbcTable[i].value, corvane::kControllers[i].value);
+            QCOMPARE(QString::fromLatin1(MbcTable[i].name),
+                     QString::fromLatin1(corvane::kControllers[i].name));
+            QCOMPARE(QString::fromLatin1(MbcTable[i].file),
+                     QString::fromLatin1(corvane::kControllers[i].script));
+        }
     }
 
     void gbaBoxes() {
