@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""End-to-end tests: the real command-line tool against the FUSE virtual board.
+"""End-to-end tests: the real programs against the FUSE virtual board.
 
 The tests run in a private mount namespace with a private /media (and a
 read-only folder for the unwritable-output case), so the machine's own mounts
 are never touched. Cartridges come from corvane-mkcart; every board is a
 corvane-vboard process mounted under /media.
 
-Usage: cli_e2e.py --cli PATH --vboard PATH --mkcart PATH [unittest args]
+Usage: programs_e2e.py --cli PATH --vboard PATH --mkcart PATH [--window PATH --window-drive PATH]
+                  [unittest args]
 """
 import argparse
 import hashlib
@@ -259,16 +260,53 @@ class Failures(CliTestCase):
         self.assertEqual(cli("--help").returncode, 0)
 
 
+class Window(CliTestCase):
+    """The window program: it comes up, and its main page finds the board and dumps."""
+
+    def setUp(self):
+        if not TOOLS.get("window"):
+            self.skipTest("no window program given")
+        self.env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+
+    def test_window_program_comes_up(self):
+        proc = subprocess.Popen([TOOLS["window"]], env=self.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT)
+        time.sleep(2)
+        self.assertIsNone(proc.poll(), proc.stdout.read().decode() if proc.poll() is not None else "")
+        proc.terminate()
+        proc.wait(timeout=10)
+
+    def test_main_page_finds_the_board_and_dumps(self):
+        image = self.path("window.gb")
+        mkcart("gb", "-o", image, "--mbc", "mbc1", "--rom-size", "256K", "--ram-size", "8K",
+               "--title", "WINDOW TEST")
+        out = self.path("window.dump.gb")
+        with Board("WINBOARD", "--cart", image):
+            result = subprocess.run([TOOLS["window_drive"], out], env=self.env, capture_output=True,
+                                    text=True, timeout=300)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        for line in ("Driver label: WINBOARD", "Device firmware: KRV_PCB02_FW303",
+                     "Title: WINDOW TEST", "Cart type: ROM+MBC1+RAM+BATT", "ROM Size: 256KB",
+                     "Dump rom finish.", ">Success!"):
+            self.assertIn(line, result.stdout)
+        self.assertEqual(read(out), read(image))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cli", required=True)
     parser.add_argument("--vboard", required=True)
     parser.add_argument("--mkcart", required=True)
+    parser.add_argument("--window")
+    parser.add_argument("--window-drive")
     args, rest = parser.parse_known_args()
     if not in_private_namespace():
         enter_namespace()
     TOOLS.update(cli=os.path.abspath(args.cli), vboard=os.path.abspath(args.vboard),
                  mkcart=os.path.abspath(args.mkcart))
+    if args.window and args.window_drive:
+        TOOLS.update(window=os.path.abspath(args.window),
+                     window_drive=os.path.abspath(args.window_drive))
     global WORK
     WORK = tempfile.mkdtemp(prefix="corvane-e2e-")
     try:
