@@ -272,9 +272,10 @@ class Window(CliTestCase):
         proc = subprocess.Popen([TOOLS["window"]], env=self.env, stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT)
         time.sleep(2)
-        self.assertIsNone(proc.poll(), proc.stdout.read().decode() if proc.poll() is not None else "")
+        running = proc.poll() is None
         proc.terminate()
-        proc.wait(timeout=10)
+        output, _ = proc.communicate(timeout=10)
+        self.assertTrue(running, "the window program ended early: " + output.decode())
 
     def test_main_page_finds_the_board_and_dumps(self):
         image = self.path("window.gb")
