@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""Benchmarks of the real programs against the FUSE virtual board.
+
+Measured side by side in one run, inside a private mount namespace:
+  - ROM dumps through corvane-cli (a 32 MiB GBA ROM and an 8 MiB MBC5 ROM)
+    against plain uncached reads of the same bytes from the same mount (the
+    command sectors those bytes need, then O_DIRECT reads of DUMP.ROM);
+  - the Info command's time (corvane-cli info, the whole process);
+  - the window program's start-up time: from starting corvane under Xvfb until
+    its window is mapped (xdotool waits for it).
+
+Usage: bench_programs.py --cli PATH --vboard PATH --mkcart PATH [--window PATH] [--runs N]
+"""
+import argparse
+import mmap
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+SECTOR = 512
+
+
+def _crc_table():
+    table = []
+    for i in range(256):
+        crc = i << 8
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x1021) if crc & 0x8000 else crc << 1
+        table.append(crc & 0xFFFF)
+    return table
+
+
+CRC_TABLE = _crc_table()
+
+
+def crc16(data):
+    crc = 0
+    for b in data:
+        crc = ((crc << 8) & 0xFFFF) ^ CRC_TABLE[(crc >> 8) ^ b]
+    return crc
+
+
+def sector(group, code, fields):
+    """A sealed command sector; fields maps offset -> (width, value)."""
+    s = bytearray(SECTOR)
+    s[0], s[1], s[2] = 0x5A, group, code
+    for offset, (width, value) in fields.items():
+        s[offset:offset + width] = value.to_bytes(width, "little")
+    crc = crc16(bytes(s[:510]))
+    s[510], s[511] = crc >> 8, crc & 0xFF
+    return bytes(s)
+
+
+def gba_plan(size):
+    """The command sectors and data-file reads a GBA ROM dump needs."""
+    plan = [(sector(0xF0, 0x03, {}), None), (sector(0x03, 0x01, {}), None)]
+    for at in range(0, size, 1 << 20):
+        plan.append((sector(0x03, 0x06, {4: (3, at // 2)}), (0, 1 << 20)))
+    return plan
+
+
+def mbc5_plan(size):
+    """The same for an MBC5 ROM: bank 0, then each bank switched in at 0x4000."""
+    plan = [(sector(0xF0, 0x02, {}), None), (sector(0x02, 0x01, {}), (0, 0x4000))]
+    for bank in range(1, size // 0x4000):
+        plan.append((sector(0x02, 0x0D, {3: (2, 0x2000), 5: (1, bank & 0xFF)}) +
+                     sector(0x02, 0x0D, {3: (2, 0x3000), 5: (1, bank >> 8)}), (0x4000, 0x4000)))
+    return plan
+
+
+def raw_dump(mount, plan):
+    """Plain uncached reads: the planned command writes and O_DIRECT reads, on
+    files opened once, into one buffer of the whole size."""
+    total = sum(read[1] for _, read in plan if read)
+    buf = mmap.mmap(-1, total)
+    cmd = os.open(os.path.join(mount, "CMD.CMD"), os.O_WRONLY)
+    data = os.open(os.path.join(mount, "DUMP.ROM"), os.O_RDONLY | os.O_DIRECT)
+    try:
+        at = 0
+        for command, read in plan:
+            os.pwrite(cmd, command, 0)
+            if read:
+                os.preadv(data, [memoryview(buf)[at:at + read[1]]], read[0])
+                at += read[1]
+    finally:
+        os.close(cmd)
+        os.close(data)
+
+
+class Board:
+    def __init__(self, vboard, name, *args):
+        self.mount = os.path.join("/media", name)
+        os.makedirs(self.mount, exist_ok=True)
+        self.proc = subprocess.Popen([vboard, self.mount, *args], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        deadline = time.time() + 10
+        while not os.path.exists(os.path.join(self.mount, "V-DRIVER.DMP")):
+            if self.proc.poll() is not None or time.time() > deadline:
+                raise RuntimeError("the virtual board did not come up")
+            time.sleep(0.05)
+
+    def stop(self):
+        self.proc.send_signal(signal.SIGINT)
+        self.proc.wait(timeout=10)
+
+
+def timed(fn, runs):
+    times = []
+    for _ in range(runs):
+        t0 = time.perf_counter()
+        fn()
+        times.append(time.perf_counter() - t0)
+    return statistics.median(times)
+
+
+def run(cmd, **kw):
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, **kw)
+
+
+def window_startup(window, runs):
+    if not window or not shutil.which("Xvfb") or not shutil.which("xdotool"):
+        return None
+    display = ":77"
+    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
+                            stderr=subprocess.DEVNULL)
+    env = dict(os.environ, DISPLAY=display)
+    env.pop("QT_QPA_PLATFORM", None)
+    try:
+        time.sleep(1.0)
+        times = []
+        for _ in range(runs):
+            t0 = time.perf_counter()
+            proc = subprocess.Popen([window], env=env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+            subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "Corvane"],
+                           env=env, check=True, stdout=subprocess.DEVNULL, timeout=60)
+            times.append(time.perf_counter() - t0)
+            proc.terminate()
+            proc.wait(timeout=10)
+        return statistics.median(times)
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--cli", required=True)
+    ap.add_argument("--vboard", required=True)
+    ap.add_argument("--mkcart", required=True)
+    ap.add_argument("--window")
+    ap.add_argument("--runs", type=int, default=3)
+    args = ap.parse_args()
+    if os.environ.get("CORVANE_BENCH_NAMESPACE") != "1":
+        if os.geteuid() != 0 or not os.path.exists("/dev/fuse"):
+            print("the benchmarks need root and /dev/fuse (a private FUSE mount)")
+            return 77
+        env = dict(os.environ, CORVANE_BENCH_NAMESPACE="1")
+        inner = 'mount -t tmpfs corvane-bench /media && exec "$0" "$@"'
+        return subprocess.call(["unshare", "-m", "--propagation", "private", "sh", "-c", inner,
+                                sys.executable, os.path.abspath(__file__)] + sys.argv[1:], env=env)
+
+    work = tempfile.mkdtemp(prefix="corvane-bench-")
+    rows = []
+    try:
+        gba = os.path.join(work, "big.gba")
+        gb = os.path.join(work, "big.gb")
+        run([args.mkcart, "gba", "-o", gba, "--rom-size", "32M", "--save", "sram", "--code", "CVBE"])
+        run([args.mkcart, "gb", "-o", gb, "--mbc", "mbc5", "--rom-size", "8M", "--ram-size", "32K"])
+        # The dump goes to memory, so the disk's speed does not enter the figures.
+        out = os.path.join("/dev/shm", "corvane-bench-dump.bin")
+        cases = [
+            ("GBA 32 MiB", gba, 32 << 20, gba_plan(32 << 20),
+             ["--rom-size", "32M", "--save-kind", "sram", "--save-size", "32K"]),
+            ("MBC5 8 MiB", gb, 8 << 20, mbc5_plan(8 << 20), []),
+        ]
+        info_time = None
+        for name, image, size, plan, options in cases:
+            board = Board(args.vboard, "BENCH", "--cart", image)
+            try:
+                cli = [args.cli, "--drive", board.mount, "-q"]
+                raw_t = timed(lambda: raw_dump(board.mount, plan), args.runs)
+                cli_t = timed(lambda: run(cli + ["dump-rom", out] + options), args.runs)
+                if info_time is None:
+                    info_time = timed(lambda: run([args.cli, "--drive", board.mount, "info"]),
+                                      args.runs * 3)
+                rows.append((name, size, raw_t, cli_t))
+            finally:
+                board.stop()
+        startup = window_startup(args.window, args.runs)
+
+        print("ROM dump through corvane-cli against plain uncached reads (median of %d runs):"
+              % args.runs)
+        print("  %-12s %12s %12s %8s" % ("cartridge", "raw MiB/s", "cli MiB/s", "cli/raw"))
+        for name, size, raw_t, cli_t in rows:
+            mib = size / (1 << 20)
+            print("  %-12s %12.1f %12.1f %8.2f" % (name, mib / raw_t, mib / cli_t, cli_t / raw_t))
+        print("Info command (corvane-cli info, whole process): %.1f ms" % (info_time * 1000))
+        if startup is None:
+            print("Window start-up: not measured (needs the window program, Xvfb and xdotool)")
+        else:
+            print("Window start-up (process start to mapped window, Xvfb): %.0f ms" % (startup * 1000))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

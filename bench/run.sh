@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds and runs every benchmark, printing the figures (run as root: the
+# virtual board is mounted with FUSE in a private mount namespace).
+#   bash bench/run.sh [runs]
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+runs="${1:-3}"
+bash "$here/tools/build.sh"
+build="${CORVANE_BUILD_DIR:-$here/build}"
+# xdotool tells when the window is on screen (start-up time).
+if ! command -v xdotool >/dev/null; then
+    { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq xdotool >/dev/null; } ||
+        echo "[bench] xdotool could not be installed; the start-up time is left out"
+fi
+
+echo "== The programs against the virtual board"
+python3 "$here/bench/bench_programs.py" --runs "$runs" \
+    --cli "$build/app/cli/corvane-cli" --vboard "$build/tools/vboard/corvane-vboard" \
+    --mkcart "$build/tools/mkcart/corvane-mkcart" --window "$build/app/corvane"
+echo
+echo "== The cartridge worker against plain reads (whole run and its parts)"
+"$build/bench/corvane-bench-worker" "$runs" 2>/dev/null | grep -v '^  |' | grep -v '^corvane-vboard:'
+echo
+echo "== The virtual board's raw throughput"
+"$build/bench/corvane-bench-vboard" 2>/dev/null | grep -v '^corvane-vboard:'
+echo
+echo "== GBA game table lookup"
+"$build/bench/corvane-bench-cart" --benchmark_min_time=0.2 2>/dev/null
