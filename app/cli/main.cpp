@@ -6,6 +6,7 @@
 // unless given as options. Exit status 0 only when the operation succeeded.
 #include "cart/Controllers.h"
 #include "cart/Identify.h"
+#include "cart/KnownDumps.h"
 #include "device/CartOps.h"
 #include "device/FirmwareUpdate.h"
 #include "device/Link.h"
@@ -399,8 +400,9 @@ bool directoryWritable(const std::string& file) {
     return dir.isDir() && dir.isWritable();
 }
 
-// The file written, its size and the checksums dump lists identify dumps by.
-void printChecksums(const std::string& file) {
+// The file written, its size and the checksums dump lists identify dumps by;
+// for a ROM, whether it is a known good dump.
+void printChecksums(const std::string& file, bool rom) {
     QFile f(QString::fromLocal8Bit(file.c_str()));
     if (!f.open(QIODevice::ReadOnly)) {
         return;
@@ -408,10 +410,20 @@ void printChecksums(const std::string& file) {
     const QByteArray data = f.readAll();
     const uint32_t crc = fwupdate::crc32(reinterpret_cast<const uint8_t*>(data.constData()),
                                          static_cast<size_t>(data.size()));
+    const QByteArray sha1 = QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex();
     std::printf("Wrote %s (%lld bytes)\n", file.c_str(), static_cast<long long>(data.size()));
     std::printf("CRC-32: %08x\n", crc);
-    std::printf("SHA-1:  %s\n",
-                QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex().constData());
+    std::printf("SHA-1:  %s\n", sha1.constData());
+    if (!rom) {
+        return;
+    }
+    if (const auto known = findKnownDump(sha1.toStdString())) {
+        std::printf("Verified: a known good dump of %s [%s]\n", known->title.c_str(),
+                    known->system.c_str());
+    } else {
+        std::printf("Not in the known dump lists: a cartridge they do not know, or a dump gone"
+                    " wrong (clean the contacts and dump again to compare)\n");
+    }
 }
 
 } // namespace
@@ -591,7 +603,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!writing && !o.quiet) {
-        printChecksums(o.file);
+        printChecksums(o.file, o.command == Command::DumpRom);
     }
     std::printf("Success.\n");
     return 0;

@@ -159,6 +159,8 @@ class Transfers(CliTestCase):
                     result = self.ok(cli("dump-rom", out))
                     self.assertEqual(read(out), read(image))
                     self.assertIn(sha1(out), result.stdout)
+                    # A made-up cartridge is in no dump list.
+                    self.assertIn("Not in the known dump lists", result.stdout)
                     if has_save:
                         size = os.path.getsize(image[:-3] + ".sav")
                         fresh = self.roundtrip_save(board, image, size, cli_options)
