@@ -14,13 +14,16 @@ Usage: bench_programs.py --cli PATH --vboard PATH --mkcart PATH [--window PATH] 
 import argparse
 import mmap
 import os
+import pathlib
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tools" / "vboard"))
+import vboard  # noqa: E402
 
 SECTOR = 512
 
@@ -92,23 +95,6 @@ def raw_dump(mount, plan):
         os.close(data)
 
 
-class Board:
-    def __init__(self, vboard, name, *args):
-        self.mount = os.path.join("/media", name)
-        os.makedirs(self.mount, exist_ok=True)
-        self.proc = subprocess.Popen([vboard, self.mount, *args], stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        deadline = time.time() + 10
-        while not os.path.exists(os.path.join(self.mount, "V-DRIVER.DMP")):
-            if self.proc.poll() is not None or time.time() > deadline:
-                raise RuntimeError("the virtual board did not come up")
-            time.sleep(0.05)
-
-    def stop(self):
-        self.proc.send_signal(signal.SIGINT)
-        self.proc.wait(timeout=10)
-
-
 def timed(fn, runs):
     times = []
     for _ in range(runs):
@@ -156,14 +142,7 @@ def main():
     ap.add_argument("--window")
     ap.add_argument("--runs", type=int, default=3)
     args = ap.parse_args()
-    if os.environ.get("CORVANE_BENCH_NAMESPACE") != "1":
-        if os.geteuid() != 0 or not os.path.exists("/dev/fuse"):
-            print("the benchmarks need root and /dev/fuse (a private FUSE mount)")
-            return 77
-        env = dict(os.environ, CORVANE_BENCH_NAMESPACE="1")
-        inner = 'mount -t tmpfs corvane-bench /media && exec "$0" "$@"'
-        return subprocess.call(["unshare", "-m", "--propagation", "private", "sh", "-c", inner,
-                                sys.executable, os.path.abspath(__file__)] + sys.argv[1:], env=env)
+    vboard.enter_private_namespace("CORVANE_BENCH_NAMESPACE")
 
     work = tempfile.mkdtemp(prefix="corvane-bench-")
     rows = []
@@ -181,7 +160,7 @@ def main():
         ]
         info_time = None
         for name, image, size, plan, options in cases:
-            board = Board(args.vboard, "BENCH", "--cart", image)
+            board = vboard.Board(args.vboard, "BENCH", "--cart", image)
             try:
                 cli = [args.cli, "--drive", board.mount, "-q"]
                 raw_t = timed(lambda: raw_dump(board.mount, plan), args.runs)

@@ -12,34 +12,19 @@ Usage: programs_e2e.py --cli PATH --vboard PATH --mkcart PATH [--window PATH --w
 import argparse
 import hashlib
 import os
+import pathlib
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tools" / "vboard"))
+import vboard  # noqa: E402
+
 TOOLS = {}
 WORK = None
-
-
-def in_private_namespace():
-    return os.environ.get("CORVANE_E2E_NAMESPACE") == "1"
-
-
-def enter_namespace():
-    """Re-runs this script inside a private mount namespace with its own /media."""
-    if os.geteuid() != 0 or shutil.which("unshare") is None or not os.path.exists("/dev/fuse"):
-        print("SKIP: needs root, unshare and /dev/fuse for a private FUSE mount")
-        sys.exit(77)
-    env = dict(os.environ, CORVANE_E2E_NAMESPACE="1")
-    inner = ("mount -t tmpfs corvane-e2e-media /media && "
-             "mkdir -p /mnt && mount -t tmpfs corvane-e2e-mnt /mnt && "
-             'exec "$0" "$@"')
-    cmd = ["unshare", "-m", "--propagation", "private", "sh", "-c", inner,
-           sys.executable, os.path.abspath(__file__)] + sys.argv[1:]
-    sys.exit(subprocess.call(cmd, env=env))
 
 
 def sha1(path):
@@ -56,37 +41,9 @@ def mkcart(*args):
     subprocess.run([TOOLS["mkcart"], *args, "--force"], check=True, stdout=subprocess.DEVNULL)
 
 
-class Board:
-    """One corvane-vboard process mounted at /media/NAME."""
-
-    def __init__(self, name, *args):
-        self.mount = os.path.join("/media", name)
-        os.makedirs(self.mount, exist_ok=True)
-        self.log = open(os.path.join(WORK, name + ".vboard.log"), "w")
-        self.proc = subprocess.Popen([TOOLS["vboard"], self.mount, *args],
-                                     stdout=self.log, stderr=subprocess.STDOUT)
-        deadline = time.time() + 10
-        while not os.path.exists(os.path.join(self.mount, "V-DRIVER.DMP")):
-            if self.proc.poll() is not None or time.time() > deadline:
-                raise RuntimeError("virtual board did not come up: " + " ".join(args))
-            time.sleep(0.05)
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGINT)
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        subprocess.call(["umount", "-l", self.mount], stderr=subprocess.DEVNULL)
-        self.log.close()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
+def Board(name, *args):
+    """A virtual board mounted at /media/NAME, its log kept in the work folder."""
+    return vboard.Board(TOOLS["vboard"], name, *args, log=os.path.join(WORK, name + ".vboard.log"))
 
 
 def cli(*args, timeout=120):
@@ -303,8 +260,7 @@ def main():
     parser.add_argument("--window")
     parser.add_argument("--window-drive")
     args, rest = parser.parse_known_args()
-    if not in_private_namespace():
-        enter_namespace()
+    vboard.enter_private_namespace("CORVANE_E2E_NAMESPACE", extra_tmpfs=["/mnt"])
     TOOLS.update(cli=os.path.abspath(args.cli), vboard=os.path.abspath(args.vboard),
                  mkcart=os.path.abspath(args.mkcart))
     if args.window and args.window_drive:
