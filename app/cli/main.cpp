@@ -462,8 +462,11 @@ int main(int argc, char** argv) {
     const bool gbHeader = report.outcome == Outcome::Gb;
     const bool gbaHeader = report.outcome == Outcome::Gba || report.outcome == Outcome::GbaUnknown;
 
-    // The settings: the options where given, else what the header says.
-    const int system = o.system ? *o.system : gbaHeader ? 1 : gbHeader ? 0 : -1;
+    // The settings: the options where given, else what the header says. A
+    // flash cartridge may be blank (no header at all): it is a GB/GBC one
+    // with an MBC5-compatible controller unless said otherwise.
+    const bool flash = o.command == Command::Flash;
+    const int system = o.system ? *o.system : gbaHeader ? 1 : gbHeader ? 0 : flash ? 0 : -1;
     if (system < 0) {
         fail("the cartridge could not be identified; give --system and the sizes to go on");
         return 1;
@@ -476,8 +479,10 @@ int main(int argc, char** argv) {
     int32_t ramType = 0;
     std::string script;
     if (system == 0) {
-        const ControllerRow* row =
-            o.controller ? o.controller : controllerByValue(gbHeader ? report.gb.mbcRow : -1);
+        const ControllerRow* row = o.controller ? o.controller
+                                                : controllerByValue(gbHeader ? report.gb.mbcRow
+                                                                    : flash  ? 4
+                                                                             : -1);
         if (row == nullptr) {
             fail("no controller known for this cartridge; give --mbc");
             return 1;

@@ -145,7 +145,8 @@ class Transfers(CliTestCase):
                 mkcart("gb", "-o", rom, "--mbc", "mbc5", "--rom-size", size)
                 with Board("flash" + width, "--erased", "--flash", width, "--flash-size", size,
                            "--erase-ms", "100", "--save", self.path("flash%s.sav" % width)):
-                    result = self.ok(cli("flash", rom, "--system", "gb", "--mbc", "mbc5", timeout=300))
+                    # A blank chip has no header: the tool takes it as GB/GBC with MBC5.
+                    result = self.ok(cli("flash", rom, timeout=300))
                     self.assertIn("Flash chip: %s bits wide" % width, result.stdout)
                     self.assertIn("Flash ROM finish.", result.stdout)
                     out = self.path("flash%s.dump.gb" % width)
