@@ -1,5 +1,6 @@
 #include "device/FirmwareUpdate.h"
 
+#include "device/Checksums.h"
 #include "device/Commands.h"
 
 #include <algorithm>
@@ -8,20 +9,6 @@
 
 namespace corvane::fwupdate {
 namespace {
-
-constexpr std::array<uint32_t, 256> makeCrcTable() {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int bit = 0; bit < 8; ++bit) {
-            c = (c & 1U) ? (c >> 1) ^ 0xEDB88320U : c >> 1;
-        }
-        table[i] = c;
-    }
-    return table;
-}
-
-constexpr std::array<uint32_t, 256> kCrcTable = makeCrcTable();
 
 bool nameAllowed(const std::string& name) {
     if (name.empty() || name.size() > static_cast<size_t>(kNameSize)) {
@@ -63,14 +50,6 @@ const char* fwErrorText(FwError e) {
         return "board busy";
     }
     return "unknown error";
-}
-
-uint32_t crc32(const uint8_t* data, size_t length, uint32_t crc) {
-    crc = ~crc;
-    for (size_t i = 0; i < length; ++i) {
-        crc = kCrcTable[(crc ^ data[i]) & 0xFFU] ^ (crc >> 8);
-    }
-    return ~crc;
 }
 
 std::vector<uint8_t> buildImage(const std::string& name, const uint8_t* payload, size_t length) {

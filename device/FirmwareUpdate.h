@@ -72,10 +72,6 @@ struct FwStatus {
     std::string firmwareName; // the name the board runs now
 };
 
-// CRC-32 (IEEE 802.3: reflected polynomial 0xEDB88320, initial and final XOR
-// 0xFFFFFFFF; "123456789" gives 0xCBF43926). Chainable: pass the previous result.
-uint32_t crc32(const uint8_t* data, size_t length, uint32_t crc = 0);
-
 // Builds an image; empty when the name or the payload size is not allowed.
 std::vector<uint8_t> buildImage(const std::string& name, const uint8_t* payload, size_t length);
 

@@ -59,4 +59,8 @@ Platform& platform();
 void setPlatform(Platform* p);
 Platform& nativePlatform();
 
+// The folder of the running executable (UTF-8), where the cartridge scripts
+// and the translations lie; empty when the system does not say.
+std::string executableDirectory();
+
 } // namespace corvane

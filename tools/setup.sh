@@ -22,7 +22,8 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     mame-data python3
     xvfb xauth imagemagick
-    g++-mingw-w64-x86-64
+    zlib1g-dev libgcrypt20-dev
+    g++-mingw-w64-x86-64 libz-mingw-w64-dev libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev
     clang-format
 )
 

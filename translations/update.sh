@@ -7,5 +7,5 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
 lupdate -silent -no-obsolete -locations none -extensions cpp,h -I "$here" \
-    app ui workers script \
+    app ui workers script ops \
     -ts translations/gb3_chs.ts translations/gb3_jpn.ts

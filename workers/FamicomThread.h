@@ -5,10 +5,11 @@
 // The caller fills the request fields, then starts the thread. Every run ends
 // with exactly one error(verdict) signal (0 failure, 1 success), always right
 // after set_progress(1, 1). canceled() may be called from any thread; it only
-// raises cancelFlag, which the erase waits of a ROM flash or GBA flash-save
-// write look at.
+// raises cancelFlag.
 //
-// The request fields inherited from corvane::ScriptWorker:
+// The run itself is corvane::OperationRun (Qt-free); this class hosts it on a
+// QThread, turns its reports into signals and translates its messages. The
+// request fields inherited from it:
 //   operation   OperationCode 0..7 (GB/GBC read ROM, write ROM, read save,
 //               write save, then the same for GBA)
 //   romSize     ROM size in bytes; replaced by the input file's size for the
@@ -20,15 +21,12 @@
 // pollDelayHook (tests shorten the one-second erase polls with it).
 #pragma once
 
-#include "script/ScriptWorker.h"
+#include "ops/OperationRun.h"
 
 #include <QString>
 #include <QThread>
 
-#include <cstdint>
-#include <memory>
-
-class FamicomThread : public QThread, public corvane::ScriptWorker {
+class FamicomThread : public QThread, public corvane::OperationRun {
     Q_OBJECT
 
 public:
@@ -40,18 +38,11 @@ public:
     // Full path of the cartridge script.
     QString scriptPath;
 
-    // The largest ROM file a write accepts: no GB/GBC cartridge holds more
-    // than 8 MiB and no GBA cartridge more than 32 MiB.
-    static constexpr int32_t kMaxGbRomFile = 8 * 1024 * 1024;
-    static constexpr int32_t kMaxGbaRomFile = 32 * 1024 * 1024;
-
     // The thread body. start() runs it on the worker's thread; a caller
-    // without an event loop of its own (tests, the command-line tool) may
-    // also call it directly.
+    // without an event loop of its own (tests) may also call it directly.
     void run() override;
 
     // corvane::ScriptWorker
-    std::string scriptFile() const override;
     void logText(const std::string& utf8) override;
     void logMessage(const char* sourceText) override;
     void progress(int32_t ile, int32_t max) override;
@@ -64,14 +55,8 @@ signals:
 public slots:
     void canceled();
 
-private:
-    struct AlignedFree {
-        void operator()(uint8_t* p) const;
-    };
-
-    bool allocateTransfer(int32_t size);
-    void releaseTransfer();
-    void finish(int verdict);
-
-    std::unique_ptr<uint8_t, AlignedFree> buffer_;
+protected:
+    // corvane::OperationRun
+    std::string text(const char* sourceText) const override;
+    void verdict(int err) override;
 };

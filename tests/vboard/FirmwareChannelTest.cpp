@@ -2,6 +2,7 @@
 // begin/data/commit/status exchange through the program's own link.
 #include "VboardTestUtil.h"
 
+#include "device/Checksums.h"
 #include "device/FirmwareUpdate.h"
 #include "device/Link.h"
 #include "tools/vboard/InProcBoard.h"
@@ -13,7 +14,7 @@ namespace fw = fwupdate;
 using testutil::ManualClock;
 
 TEST(FirmwareImage, LayoutAndCrc) {
-    EXPECT_EQ(fw::crc32(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xCBF43926U);
+    EXPECT_EQ(corvane::crc32(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xCBF43926U);
     const std::vector<uint8_t> payload{1, 2, 3};
     const std::vector<uint8_t> image = fw::buildImage("FW_NEW", payload.data(), payload.size());
     ASSERT_EQ(image.size(), 35U);
@@ -23,7 +24,7 @@ TEST(FirmwareImage, LayoutAndCrc) {
     EXPECT_EQ(std::string(image.begin() + 8, image.begin() + 14), "FW_NEW");
     EXPECT_EQ(image[14], 0);
     EXPECT_EQ(getLe(image.data() + 24, 4), 3U);
-    EXPECT_EQ(getLe(image.data() + 31, 4), fw::crc32(image.data(), 31));
+    EXPECT_EQ(getLe(image.data() + 31, 4), corvane::crc32(image.data(), 31));
     fw::ImageInfo info;
     EXPECT_EQ(fw::checkImage(image.data(), image.size(), &info), fw::FwError::None);
     EXPECT_EQ(info.name, "FW_NEW");

@@ -1,0 +1,280 @@
+#include "app/cli/Commands.h"
+
+#include "app/cli/Output.h"
+#include "cart/Controllers.h"
+#include "cart/Identify.h"
+#include "device/CartOps.h"
+#include "device/Link.h"
+#include "device/Platform.h"
+#include "ops/OperationRun.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define write _write
+#define STDERR_FILENO 2
+#else
+#include <unistd.h>
+#endif
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+namespace corvane::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The board named on the command line: the only drive there is, and taken as
+// removable whatever the system says of it.
+class PinnedDrive final : public Platform {
+public:
+    PinnedDrive(Platform& inner, std::string dir) : inner_(inner), dir_(std::move(dir)) {}
+    std::vector<std::string> drives() override { return {dir_}; }
+    bool isRemovable(const std::string& d) override { return d == dir_; }
+    std::string volumeLabel(const std::string& d) override { return inner_.volumeLabel(d); }
+    std::string filePath(const std::string& d, const std::string& n) const override {
+        return inner_.filePath(d, n);
+    }
+    Handle open(const std::string& p, OpenMode m) override { return inner_.open(p, m); }
+    bool seek(Handle h, uint32_t o) override { return inner_.seek(h, o); }
+    int64_t read(Handle h, void* d, uint32_t n) override { return inner_.read(h, d, n); }
+    int64_t write(Handle h, const void* s, uint32_t n) override { return inner_.write(h, s, n); }
+    void close(Handle h) override { inner_.close(h); }
+    int64_t fileSize(const std::string& p) override { return inner_.fileSize(p); }
+    bool replaceFile(const std::string& f, const std::string& t) override {
+        return inner_.replaceFile(f, t);
+    }
+    bool removeFile(const std::string& p) override { return inner_.removeFile(p); }
+
+private:
+    Platform& inner_;
+    std::string dir_;
+};
+
+// The operation run with its lines and progress on the terminal.
+class CliRun final : public OperationRun {
+public:
+    CliRun(bool quiet, Progress& progress) : quiet_(quiet), progress_(progress) {}
+    int result = -1;
+
+    void logText(const std::string& line) override {
+        if (quiet_) {
+            return;
+        }
+        progress_.clear();
+        std::string text = line;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+            text.pop_back();
+        }
+        std::printf("%s\n", text.c_str());
+        std::fflush(stdout);
+    }
+    void progress(int32_t ile, int32_t max) override { progress_.update(ile, max); }
+
+protected:
+    void verdict(int err) override { result = err; }
+
+private:
+    bool quiet_;
+    Progress& progress_;
+};
+
+std::atomic<int>* cancelTarget = nullptr;
+
+extern "C" void onInterrupt(int) {
+    if (cancelTarget != nullptr) {
+        cancelTarget->store(1);
+    }
+    static const char note[] = "\ncorvane-cli: stopping at the next safe point (press Ctrl+C "
+                               "again to quit at once)\n";
+    [[maybe_unused]] const auto n = write(STDERR_FILENO, note, sizeof note - 1);
+    std::signal(SIGINT, SIG_DFL);
+}
+
+bool isDirectory(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(fs::u8path(path), ec);
+}
+
+bool directoryWritable(const std::string& file) {
+    std::error_code ec;
+    fs::path dir = fs::absolute(fs::u8path(file), ec).parent_path();
+    if (ec || !fs::is_directory(dir, ec)) {
+        return false;
+    }
+#ifdef _WIN32
+    return true;
+#else
+    return ::access(dir.c_str(), W_OK) == 0;
+#endif
+}
+
+} // namespace
+
+int runCommand(const Options& o) {
+    std::unique_ptr<PinnedDrive> pinned;
+    if (!o.drive.empty()) {
+        if (!isDirectory(o.drive)) {
+            fail("no such folder: " + o.drive);
+            return 1;
+        }
+        pinned = std::make_unique<PinnedDrive>(nativePlatform(), o.drive);
+        setPlatform(pinned.get());
+    }
+
+    // What is attached, as the Info command sees it.
+    const CartridgeReport report = identifyCartridge();
+    if (report.outcome == CartridgeReport::Outcome::NoBoard) {
+        fail(o.drive.empty() ? "no dump board found (is it plugged in and mounted?)"
+                             : "no dump board at " + o.drive);
+        return 1;
+    }
+    if (!o.quiet || o.command == Command::Info) {
+        printReport(report);
+    }
+    if (!reportUsable(report)) {
+        return 1;
+    }
+    if (o.command == Command::Info) {
+        return 0;
+    }
+    using Outcome = CartridgeReport::Outcome;
+    const bool gbHeader = report.outcome == Outcome::Gb;
+    const bool gbaHeader = report.outcome == Outcome::Gba || report.outcome == Outcome::GbaUnknown;
+
+    // The settings: the options where given, else what the header says. A
+    // flash cartridge may be blank (no header at all): it is a GB/GBC one
+    // with an MBC5-compatible controller unless said otherwise.
+    const bool flash = o.command == Command::Flash;
+    const int system = o.system ? *o.system : gbaHeader ? 1 : gbHeader ? 0 : flash ? 0 : -1;
+    if (system < 0) {
+        fail("the cartridge could not be identified; give --system and the sizes to go on");
+        return 1;
+    }
+    const bool writing = o.command == Command::WriteSave || o.command == Command::Flash;
+    const bool save = o.command == Command::DumpSave || o.command == Command::WriteSave;
+
+    int32_t romSize = 0;
+    int32_t ramSize = 0;
+    int32_t ramType = 0;
+    std::string script;
+    if (system == 0) {
+        const ControllerRow* row = o.controller ? o.controller
+                                                : controllerByValue(gbHeader ? report.gb.mbcRow
+                                                                    : flash  ? 4
+                                                                             : -1);
+        if (row == nullptr) {
+            fail("no controller known for this cartridge; give --mbc");
+            return 1;
+        }
+        script = row->script;
+        romSize = o.romSize.value_or(gbHeader ? report.gb.romSize : 0);
+        ramSize = o.saveSize.value_or(gbHeader ? report.gb.ramSize : 0);
+        // Controllers whose save memory the header's size code does not describe.
+        if (!o.saveSize && ramSize == 0) {
+            ramSize = row->value == 2 ? 512 : row->value == 5 ? 256 : row->value == 6 ? 32 : 0;
+        }
+    } else {
+        script = kGbaScript;
+        romSize = o.romSize.value_or(report.outcome == Outcome::Gba ? report.gba.romSize : 0);
+        ramSize = o.saveSize.value_or(report.outcome == Outcome::Gba ? report.gba.ramSize : 0);
+        ramType = o.saveKind.value_or(report.outcome == Outcome::Gba ? report.gba.ramType : 0);
+        if (o.command == Command::Flash) {
+            fail("programming GBA flash cartridges is not supported");
+            return 1;
+        }
+    }
+    if (o.command == Command::DumpRom && romSize <= 0) {
+        fail("the ROM size is not known; give --rom-size");
+        return 1;
+    }
+    if (save && ramSize <= 0) {
+        fail("the cartridge has no save memory that the program knows of; give --save-size"
+             " (and --save-kind for GBA) to go on");
+        return 1;
+    }
+
+    const std::string mapper =
+        o.mapperDir.empty() ? executableDirectory() + "/" + kMapperDir : o.mapperDir;
+    const std::string scriptPath = mapper + "/" + script;
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::u8path(scriptPath), ec)) {
+        fail("cartridge script not found: " + scriptPath);
+        return 1;
+    }
+    if (writing) {
+        const int64_t size = fileSize(o.file);
+        if (size < 0) {
+            fail("cannot read " + o.file);
+            return 1;
+        }
+        if (save && size < ramSize) {
+            fail(o.file + " holds " + std::to_string(size) + " bytes, less than the " +
+                 std::to_string(ramSize) + "-byte save");
+            return 1;
+        }
+    } else if (!directoryWritable(o.file)) {
+        fail("cannot write into the folder of " + o.file);
+        return 1;
+    }
+
+    Progress progress(o.quiet);
+    CliRun run(o.quiet, progress);
+    run.userFile = o.file;
+    run.scriptFilePath = scriptPath;
+    run.romSize = romSize;
+    run.ramSize = ramSize;
+    run.ramType = ramType;
+    switch (o.command) {
+    case Command::DumpRom:
+        run.operation = system ? kGbaReadRom : kGbReadRom;
+        break;
+    case Command::DumpSave:
+        run.operation = system ? kGbaReadSave : kGbReadSave;
+        break;
+    case Command::WriteSave:
+        run.operation = system ? kGbaWriteSave : kGbWriteSave;
+        break;
+    case Command::Flash:
+    case Command::Info:
+        run.operation = kGbWriteRom;
+        break;
+    }
+    if (o.command == Command::Flash) {
+        if (selectGbMode() <= 0) {
+            fail("the board did not take the mode selection (is it still attached?)");
+            return 1;
+        }
+        const FlashProbe probe = probeGbFlash();
+        run.flash16Bit = probe.wide16 ? 1 : 0;
+        if (!o.quiet) {
+            std::printf("Flash chip: %s wide%s\n", probe.wide16 ? "16 bits" : "8 bits",
+                        probe.sizeBytes() ? (", " + kib(probe.sizeBytes())).c_str() : "");
+        }
+    }
+
+    cancelTarget = &run.cancelFlag;
+    std::signal(SIGINT, onInterrupt);
+    run.execute();
+    std::signal(SIGINT, SIG_DFL);
+    cancelTarget = nullptr;
+    progress.clear();
+
+    if (run.result != 1) {
+        fail("the operation failed; the lines above tell where");
+        return 1;
+    }
+    if (!writing && !o.quiet) {
+        printChecksums(o.file, o.command == Command::DumpRom);
+    }
+    std::printf("Success.\n");
+    return 0;
+}
+
+} // namespace corvane::cli

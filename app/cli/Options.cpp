@@ -1,0 +1,160 @@
+#include "app/cli/Options.h"
+
+#include "app/cli/Output.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#ifndef CORVANE_VERSION
+#define CORVANE_VERSION "3.0"
+#endif
+
+namespace corvane::cli {
+
+namespace {
+
+const char* const kUsage = R"(Usage: corvane-cli [options] COMMAND [FILE]
+
+Commands:
+  info              show the board and the cartridge in it
+  dump-rom FILE     copy the cartridge's ROM to FILE
+  dump-save FILE    copy the cartridge's save memory to FILE
+  write-save FILE   write FILE into the cartridge's save memory
+  flash FILE        program the ROM image FILE into a GB/GBC flash cartridge
+
+Options:
+  --drive DIR       use the board mounted at DIR instead of looking for it
+  --system SYS      gb or gba (default: what the cartridge's header says)
+  --mbc NAME        GB/GBC controller: none, mbc1, mbc2, mbc3, mbc5, mbc7, tama5
+  --rom-size SIZE   ROM size in bytes; K and M suffixes accepted (e.g. 4M)
+  --save-kind KIND  GBA save kind: sram, flash, eeprom
+  --save-size SIZE  save size in bytes; K and M suffixes accepted (e.g. 32K)
+  --mapper DIR      folder of the cartridge scripts (default: mapper beside
+                    this program)
+  -q, --quiet       print only errors and the result
+  -h, --help        show this help
+  --version         show the version
+
+An existing output file is replaced only once the new one is complete.
+Exit status: 0 success, 1 the operation failed, 2 wrong usage.
+)";
+
+[[noreturn]] void usageError(const std::string& message) {
+    fail(message);
+    std::fprintf(stderr, "Try 'corvane-cli --help'.\n");
+    std::exit(2);
+}
+
+} // namespace
+
+std::optional<int32_t> parseSize(const std::string& text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 0);
+    long long scale = 1;
+    const std::string suffix(end);
+    if (suffix == "K" || suffix == "k" || suffix == "KiB") {
+        scale = 1024;
+    } else if (suffix == "M" || suffix == "m" || suffix == "MiB") {
+        scale = 1024 * 1024;
+    } else if (!suffix.empty()) {
+        return std::nullopt;
+    }
+    if (value <= 0 || value > 0x7FFFFFFF / scale) {
+        return std::nullopt;
+    }
+    return static_cast<int32_t>(value * scale);
+}
+
+Options parseArguments(const std::vector<std::string>& args) {
+    Options o;
+    std::vector<std::string> words;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* name) {
+            if (i + 1 >= args.size()) {
+                usageError(std::string(name) + " needs a value");
+            }
+            return args[++i];
+        };
+        if (a == "-h" || a == "--help") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (a == "--version") {
+            std::printf("corvane-cli %s\n", CORVANE_VERSION);
+            std::exit(0);
+        } else if (a == "-q" || a == "--quiet") {
+            o.quiet = true;
+        } else if (a == "--drive") {
+            o.drive = value("--drive");
+        } else if (a == "--system") {
+            const std::string s = value("--system");
+            if (s == "gb" || s == "gbc") {
+                o.system = 0;
+            } else if (s == "gba") {
+                o.system = 1;
+            } else {
+                usageError("unknown system '" + s + "' (gb or gba)");
+            }
+        } else if (a == "--mbc") {
+            const std::string s = value("--mbc");
+            o.controller = controllerByKey(s);
+            if (o.controller == nullptr) {
+                usageError("unknown controller '" + s + "'");
+            }
+        } else if (a == "--rom-size" || a == "--save-size") {
+            const std::string s = value(a.c_str());
+            const auto size = parseSize(s);
+            if (!size) {
+                usageError("not a size: '" + s + "'");
+            }
+            (a == "--rom-size" ? o.romSize : o.saveSize) = size;
+        } else if (a == "--save-kind") {
+            const std::string s = value("--save-kind");
+            if (s == "sram") {
+                o.saveKind = 0;
+            } else if (s == "flash") {
+                o.saveKind = 1;
+            } else if (s == "eeprom" || s == "eep") {
+                o.saveKind = 2;
+            } else {
+                usageError("unknown save kind '" + s + "' (sram, flash or eeprom)");
+            }
+        } else if (a == "--mapper") {
+            o.mapperDir = value("--mapper");
+        } else if (a.size() > 1 && a[0] == '-') {
+            usageError("unknown option '" + a + "'");
+        } else {
+            words.push_back(a);
+        }
+    }
+    if (words.empty()) {
+        usageError("no command given");
+    }
+    const std::string& c = words[0];
+    if (c == "info") {
+        o.command = Command::Info;
+    } else if (c == "dump-rom") {
+        o.command = Command::DumpRom;
+    } else if (c == "dump-save") {
+        o.command = Command::DumpSave;
+    } else if (c == "write-save") {
+        o.command = Command::WriteSave;
+    } else if (c == "flash") {
+        o.command = Command::Flash;
+    } else {
+        usageError("unknown command '" + c + "'");
+    }
+    const size_t wanted = o.command == Command::Info ? 1 : 2;
+    if (words.size() != wanted) {
+        usageError(wanted == 1 ? "'info' takes no file" : "'" + c + "' needs exactly one FILE");
+    }
+    if (wanted == 2) {
+        o.file = words[1];
+    }
+    return o;
+}
+
+} // namespace corvane::cli

@@ -1,0 +1,36 @@
+// The command line of corvane-cli: the command, its file and the options.
+#pragma once
+
+#include "cart/Controllers.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane::cli {
+
+enum class Command { Info, DumpRom, DumpSave, WriteSave, Flash };
+
+struct Options {
+    Command command = Command::Info;
+    std::string file;
+    std::string drive;
+    std::optional<int> system; // 0 GB/GBC, 1 GBA
+    const ControllerRow* controller = nullptr;
+    std::optional<int32_t> romSize;
+    std::optional<int32_t> saveKind;
+    std::optional<int32_t> saveSize;
+    std::string mapperDir;
+    bool quiet = false;
+};
+
+// Parses the arguments after the program's name. Prints the help or the
+// version and exits with 0 when asked; a usage error exits with 2 after
+// saying what is wrong.
+Options parseArguments(const std::vector<std::string>& args);
+
+// "4M", "32K", "512", "0x8000": a positive byte count that fits 32 bits.
+std::optional<int32_t> parseSize(const std::string& text);
+
+} // namespace corvane::cli

@@ -1,0 +1,51 @@
+// What corvane-cli prints: errors, the board and cartridge report, the
+// progress bar, and what a dump wrote.
+#pragma once
+
+#include "cart/Identify.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace corvane::cli {
+
+// "corvane-cli: <message>" on standard error.
+void fail(const std::string& message);
+
+// 512 B, 32 KiB, 8 MiB.
+std::string kib(int64_t bytes);
+
+// False, with the reason on standard error, when the board could not be
+// asked about its cartridge.
+bool reportUsable(const CartridgeReport& r);
+
+// What the report says, as lines for the terminal.
+void printReport(const CartridgeReport& r);
+
+// The file a dump wrote, its size and the checksums dump lists identify dumps
+// by; for a ROM, whether it is a known good dump. False when the file cannot
+// be read back.
+bool printChecksums(const std::string& file, bool rom);
+
+// Progress on a terminal: a bar with speed and time left, redrawn in place
+// on standard error. Elsewhere: a plain line at every tenth.
+class Progress {
+public:
+    explicit Progress(bool quiet);
+
+    void update(int ile, int max);
+    // Takes the bar off the line before other output.
+    void clear();
+
+private:
+    bool quiet_;
+    bool tty_;
+    bool started_ = false;
+    bool drawn_ = false;
+    int lastTenth_ = 0;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point lastDraw_;
+};
+
+} // namespace corvane::cli

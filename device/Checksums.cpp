@@ -1,0 +1,43 @@
+#include "device/Checksums.h"
+
+#include <gcrypt.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+
+namespace corvane {
+
+uint32_t crc32(const uint8_t* data, size_t length, uint32_t crc) {
+    uLong c = crc;
+    // zlib takes at most a uInt at a time.
+    while (length > 0) {
+        const auto piece =
+            static_cast<uInt>(std::min<size_t>(length, std::numeric_limits<uInt>::max()));
+        c = ::crc32(c, data, piece);
+        data += piece;
+        length -= piece;
+    }
+    return static_cast<uint32_t>(c);
+}
+
+std::string sha1Hex(const uint8_t* data, size_t length) {
+    static std::once_flag ready;
+    std::call_once(ready, [] {
+        gcry_check_version(nullptr);
+        gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    });
+    unsigned char digest[20];
+    gcry_md_hash_buffer(GCRY_MD_SHA1, digest, data, length);
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(40);
+    for (const unsigned char b : digest) {
+        text += hex[b >> 4];
+        text += hex[b & 0xF];
+    }
+    return text;
+}
+
+} // namespace corvane

@@ -1,0 +1,17 @@
+// The checksums that dump lists and the firmware image use, from kept
+// libraries: CRC-32 (the one of zip and PNG) and SHA-1.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace corvane {
+
+// CRC-32 of data, continuing from crc (0 to start).
+uint32_t crc32(const uint8_t* data, size_t length, uint32_t crc = 0);
+
+// SHA-1 of data as 40 lower-case hex digits.
+std::string sha1Hex(const uint8_t* data, size_t length);
+
+} // namespace corvane

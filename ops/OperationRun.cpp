@@ -1,0 +1,254 @@
+#include "ops/OperationRun.h"
+
+#include "device/CartOps.h"
+#include "device/Commands.h"
+#include "device/Link.h"
+#include "script/ScriptHost.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#ifdef _WIN32
+#include <malloc.h>
+#endif
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+// Marks the run's fixed messages for the translation tools without any Qt
+// here (the same definition as Qt's).
+#ifndef QT_TRANSLATE_NOOP
+#define QT_TRANSLATE_NOOP(scope, x) x
+#endif
+
+namespace corvane {
+
+namespace {
+
+constexpr const char* kInvalidSize =
+    QT_TRANSLATE_NOOP("FamicomThread", "Invalid transfer size: %1 bytes.");
+constexpr const char* kNoMemory =
+    QT_TRANSLATE_NOOP("FamicomThread", "Not enough memory for a transfer of %1 bytes.");
+constexpr const char* kNoDevice = QT_TRANSLATE_NOOP("FamicomThread", "Can not found device.");
+constexpr const char* kInitError = QT_TRANSLATE_NOOP("FamicomThread", "Initialize device error.");
+constexpr const char* kFileTooLarge = QT_TRANSLATE_NOOP(
+    "FamicomThread", "File too large: %1 bytes; no cartridge holds more than %2 bytes.");
+constexpr const char* kReadFile = QT_TRANSLATE_NOOP("FamicomThread", "Read file :");
+constexpr const char* kOpenError = QT_TRANSLATE_NOOP("FamicomThread", "Open File error.");
+constexpr const char* kReadError = QT_TRANSLATE_NOOP("FamicomThread", "Read File error.");
+constexpr const char* kRead = QT_TRANSLATE_NOOP("FamicomThread", "Read ");
+constexpr const char* kBytes = QT_TRANSLATE_NOOP("FamicomThread", " Bytes");
+constexpr const char* kGone =
+    QT_TRANSLATE_NOOP("FamicomThread", "The device does not answer any more.");
+constexpr const char* kSaveError = QT_TRANSLATE_NOOP("FamicomThread", "Save file error.");
+
+// Uncached reads go straight into the transfer buffer, so it starts on a
+// page boundary and spans whole pages.
+constexpr size_t kBufferAlign = 4096;
+constexpr size_t kHugePage = 2 * 1024 * 1024;
+
+uint8_t* allocateAligned(size_t size) {
+#ifdef _WIN32
+    const size_t rounded =
+        std::max<size_t>(1, (size + kBufferAlign - 1) / kBufferAlign) * kBufferAlign;
+    return static_cast<uint8_t*>(_aligned_malloc(rounded, kBufferAlign));
+#else
+    const size_t align = size >= kHugePage ? kHugePage : kBufferAlign;
+    // At least one unit: an empty transfer still gets a buffer.
+    const size_t rounded = std::max<size_t>(1, (size + align - 1) / align) * align;
+    auto* p = static_cast<uint8_t*>(std::aligned_alloc(align, rounded));
+#ifdef __linux__
+    if (p != nullptr && align == kHugePage) {
+        ::madvise(p, rounded, MADV_HUGEPAGE);
+    }
+#endif
+    return p;
+#endif
+}
+
+// The GBA save access for a save kind and size; -1 when the pair names none
+// (then the SRAM access of the mode selection stays).
+int32_t gbaSaveAccess(int32_t kind, int32_t size) {
+    if (kind == 0) {
+        return kSaveSram;
+    }
+    if (kind == 1 && size == 0x10000) {
+        return kSaveFlash64k;
+    }
+    if (kind == 1 && size == 0x20000) {
+        return kSaveFlash128k;
+    }
+    if (kind == 2 && size == 0x200) {
+        return kSaveEeprom512;
+    }
+    if (kind == 2 && size == 0x2000) {
+        return kSaveEeprom8k;
+    }
+    return -1;
+}
+
+// True while the board still answers on its information file.
+bool boardAnswers() {
+    uint8_t block[kDeviceInfoSize] = {};
+    return readInfoFile(kDeviceInfoOffset, block, kDeviceInfoSize) == kDeviceInfoSize;
+}
+
+} // namespace
+
+std::string fillIn(std::string message, std::initializer_list<std::string> values) {
+    int index = 1;
+    for (const std::string& value : values) {
+        const std::string marker = "%" + std::to_string(index++);
+        const size_t at = message.find(marker);
+        if (at != std::string::npos) {
+            message.replace(at, marker.size(), value);
+        }
+    }
+    return message;
+}
+
+void OperationRun::AlignedFree::operator()(uint8_t* p) const {
+#ifdef _WIN32
+    _aligned_free(p);
+#else
+    std::free(p);
+#endif
+}
+
+OperationRun::OperationRun() = default;
+OperationRun::~OperationRun() = default;
+
+bool OperationRun::allocateTransfer(int32_t size) {
+    releaseTransfer();
+    if (size < 0) {
+        logText(fillIn(text(kInvalidSize), {std::to_string(size)}));
+        return false;
+    }
+    buffer_.reset(allocateAligned(static_cast<size_t>(size)));
+    if (!buffer_) {
+        logText(fillIn(text(kNoMemory), {std::to_string(size)}));
+        return false;
+    }
+    transferBuf = buffer_.get();
+    transferSize = size;
+    return true;
+}
+
+void OperationRun::releaseTransfer() {
+    buffer_.reset();
+    transferBuf = nullptr;
+    transferSize = 0;
+}
+
+int OperationRun::finish(int err) {
+    releaseTransfer();
+    progress(1, 1);
+    verdict(err);
+    return err;
+}
+
+int OperationRun::execute() {
+    cancelFlag = 0;
+    transferPos = 0;
+    releaseTransfer();
+
+    if (findBoard() == 0) {
+        say(kNoDevice);
+        return finish(0);
+    }
+    const bool gba = operation >= kGbaReadRom;
+    if ((gba ? selectGbaMode() : selectGbMode()) <= 0) {
+        say(kInitError);
+        return finish(0);
+    }
+    if (gba) {
+        const int32_t access = gbaSaveAccess(ramType, ramSize);
+        if (access >= 0) {
+            selectGbaSaveAccess(access);
+        }
+    }
+
+    int32_t n = 0;
+    bool allocated = true;
+    switch (operation) {
+    case kGbReadRom:
+    case kGbaReadRom:
+        n = romSize;
+        allocated = allocateTransfer(n);
+        break;
+    case kGbReadSave:
+    case kGbWriteSave:
+    case kGbaReadSave:
+    case kGbaWriteSave:
+        n = ramSize;
+        allocated = allocateTransfer(n);
+        break;
+    case kGbWriteRom:
+    case kGbaWriteRom: {
+        const int64_t size = fileSize(userFile);
+        const int32_t limit = gba ? kMaxGbaRomFile : kMaxGbRomFile;
+        if (size > limit) {
+            logText(fillIn(text(kFileTooLarge), {std::to_string(size), std::to_string(limit)}));
+            return finish(0);
+        }
+        n = size < 0 ? 0 : static_cast<int32_t>(size);
+        romSize = n;
+        allocated = allocateTransfer(n);
+        if (allocated) {
+            uint8_t key[kLinkKeySize] = {};
+            fetchLinkKey(key, kLinkKeySize);
+            setLinkKey(key);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (!allocated) {
+        return finish(0);
+    }
+
+    const bool writesCartridge =
+        operation >= kGbReadRom && operation <= kGbaWriteSave && (operation & 1) != 0;
+    if (writesCartridge) {
+        FileHandle h = openForRead(userFile);
+        logText(text(kReadFile) + userFile);
+        if (h == nullptr) {
+            say(kOpenError);
+            return finish(0);
+        }
+        const bool complete = readHandle(h, transferBuf, n) == n;
+        closeHandle(h);
+        if (!complete) {
+            say(kReadError);
+            return finish(0);
+        }
+        logText(text(kRead) + std::to_string(n) + text(kBytes));
+    }
+
+    if (!runScript(*this)) {
+        return finish(0);
+    }
+    // Some save accesses report no failure of their own (the board answers
+    // them in pieces); a board that went away during the transfer is caught
+    // here, before a file is written or success is claimed.
+    if (!boardAnswers()) {
+        say(kGone);
+        return finish(0);
+    }
+    if (!writesCartridge) {
+        // The natives fill the buffer strictly in order from its start, so
+        // what the script did not read lies after transferPos: it goes to
+        // the file as zeros.
+        if (transferPos < n) {
+            std::memset(transferBuf + transferPos, 0, static_cast<size_t>(n - transferPos));
+        }
+        if (writeWholeFile(userFile, transferBuf, n) != n) {
+            say(kSaveError);
+            return finish(0);
+        }
+    }
+    return finish(1);
+}
+
+} // namespace corvane

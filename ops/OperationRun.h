@@ -1,0 +1,71 @@
+// One cartridge operation from request to verdict, without any toolkit.
+//
+// The caller fills the request (the fields inherited from ScriptWorker plus
+// the user's file and the script), then calls execute() on the thread that
+// should do the work. The run finds the board, selects the mode, reads the
+// input file of a write, runs the cartridge script and writes the output
+// file of a read. It reports every step through logText(), progress through
+// progress(), and ends with exactly one verdict(0 or 1), always right after
+// progress(1, 1).
+//
+// The window's worker thread and the command-line tool are thin front ends
+// over this class: they supply the log, progress and verdict channels and the
+// translation of the fixed messages.
+#pragma once
+
+#include "script/ScriptWorker.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+namespace corvane {
+
+class OperationRun : public ScriptWorker {
+public:
+    OperationRun();
+    ~OperationRun() override;
+
+    // The largest ROM file a write accepts: no GB/GBC cartridge holds more
+    // than 8 MiB and no GBA cartridge more than 32 MiB.
+    static constexpr int32_t kMaxGbRomFile = 8 * 1024 * 1024;
+    static constexpr int32_t kMaxGbaRomFile = 32 * 1024 * 1024;
+
+    // The user's file, UTF-8: read for the odd (write) codes, written for
+    // the even (read) codes.
+    std::string userFile;
+    // Path of the cartridge script, UTF-8.
+    std::string scriptFilePath;
+
+    // Carries out the operation; returns the verdict it reported.
+    int execute();
+
+    // ScriptWorker
+    std::string scriptFile() const override { return scriptFilePath; }
+
+protected:
+    // One of the run's fixed messages in the user's language. The source text
+    // is English; the window translates it in the context "FamicomThread".
+    virtual std::string text(const char* sourceText) const { return sourceText; }
+    // The end of the run: 0 failure, 1 success. Called exactly once per run,
+    // right after progress(1, 1).
+    virtual void verdict(int err) = 0;
+
+private:
+    struct AlignedFree {
+        void operator()(uint8_t* p) const;
+    };
+
+    bool allocateTransfer(int32_t size);
+    void releaseTransfer();
+    int finish(int err);
+    void say(const char* sourceText) { logText(text(sourceText)); }
+
+    std::unique_ptr<uint8_t, AlignedFree> buffer_;
+};
+
+// A translated message with "%1", "%2", ... replaced by the values in order.
+std::string fillIn(std::string message, std::initializer_list<std::string> values);
+
+} // namespace corvane
