@@ -3,6 +3,8 @@
 #include "device/CartOps.h"
 #include "device/Link.h"
 
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -47,7 +49,7 @@ CartridgeReport identifyCartridge() {
 }
 
 int64_t FlashProbe::sizeBytes() const {
-    return wide16 && sizeExponent >= 20 && sizeExponent <= 27 ? int64_t{1} << sizeExponent : 0;
+    return sizeExponent >= 20 && sizeExponent <= 27 ? int64_t{1} << sizeExponent : 0;
 }
 
 FlashProbe probeGbFlash() {
@@ -56,17 +58,39 @@ FlashProbe probeGbFlash() {
     if (ops.gbCpuWrite == nullptr || ops.gbCpuRead == nullptr) {
         return probe;
     }
+    const auto write = [&](std::initializer_list<std::pair<int32_t, int32_t>> pairs) {
+        std::vector<int32_t> addresses;
+        std::vector<int32_t> values;
+        for (const auto& [a, v] : pairs) {
+            addresses.push_back(a);
+            values.push_back(v);
+        }
+        return ops.gbCpuWrite(addresses.data(), values.data(),
+                              static_cast<int32_t>(addresses.size())) > 0;
+    };
+    uint8_t before[0x80] = {};
     uint8_t cfi[0x80] = {};
-    const int32_t queryAddress[] = {0xAA};
-    const int32_t queryValue[] = {0x98};
-    const int32_t resetAddress[] = {0x00};
-    const int32_t resetValue[] = {0xF0};
-    ops.gbCpuWrite(queryAddress, queryValue, 1);
-    ops.gbCpuRead(0, cfi, sizeof cfi);
-    ops.gbCpuWrite(resetAddress, resetValue, 1);
+    if (ops.gbCpuRead(0, before, sizeof before) != sizeof before || !write({{0xAA, 0x98}}) ||
+        ops.gbCpuRead(0, cfi, sizeof cfi) != sizeof cfi) {
+        write({{0x00, 0xF0}});
+        return probe;
+    }
+    write({{0x00, 0xF0}});
     if (cfi[0x20] == 'Q' && cfi[0x22] == 'R' && cfi[0x24] == 'Y') {
+        probe.answered = true;
         probe.wide16 = true;
         probe.sizeExponent = cfi[0x4E];
+    } else if (cfi[0x10] == 'Q' && cfi[0x11] == 'R' && cfi[0x12] == 'Y') {
+        probe.answered = true;
+        probe.sizeExponent = cfi[0x27];
+    } else {
+        // No CFI: ask an 8-bit chip for its codes.
+        uint8_t id[2] = {};
+        if (write({{0x555, 0xAA}, {0x2AA, 0x55}, {0x555, 0x90}}) &&
+            ops.gbCpuRead(0, id, sizeof id) == sizeof id) {
+            probe.answered = id[0] != before[0] || id[1] != before[1];
+        }
+        write({{0x00, 0xF0}});
     }
     return probe;
 }

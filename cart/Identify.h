@@ -42,11 +42,15 @@ CartridgeReport identifyCartridge();
 // the GB/GBC access operations (GB/GBC mode must be selected): enter the query
 // with 0x98 at 0xAA, read 128 bytes from 0, return to read mode with 0xF0.
 // A chip with a 16-bit bus answers "QRY" at the even offsets 0x20..0x24 in
-// byte mode; anything else (an 8-bit chip, a silent or absent chip) counts as
-// 8 bits wide.
+// byte mode, an 8-bit chip at 0x10..0x12; either counts as wide16 only in the
+// first case. A chip that knows no CFI is still found by its autoselect
+// answer (the manufacturer and device codes in place of the first two bytes).
+// A mask ROM and an empty slot answer neither: the bytes they show never
+// change.
 struct FlashProbe {
+    bool answered = false; // a flash chip answered the query or the autoselect
     bool wide16 = false;
-    int sizeExponent = 0; // CFI device size n (2^n bytes) of a 16-bit chip; 0 otherwise
+    int sizeExponent = 0; // CFI device size n (2^n bytes); 0 when the chip gave none
     // The chip's size in bytes when n is 20..27 (1 MiB to 128 MiB), else 0.
     int64_t sizeBytes() const;
 };

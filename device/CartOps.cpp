@@ -28,7 +28,14 @@ public:
         s[2] = code;
         return s;
     }
-    int32_t send() { return sendSectors(buf_.data(), static_cast<int32_t>(buf_.size())); }
+    // The sectors in one write of the command file, with the result of
+    // sendSectors; a write that took only part of them is -1 (the board then
+    // holds a broken command, so nothing of it counts as sent).
+    int32_t send() {
+        const auto size = static_cast<int32_t>(buf_.size());
+        const int32_t sent = sendSectors(buf_.data(), size);
+        return sent > 0 && sent != size ? -1 : sent;
+    }
 
 private:
     std::vector<uint8_t> buf_;
@@ -40,8 +47,10 @@ int32_t sendOne(uint8_t grp, uint8_t code) {
     return s.send();
 }
 
+// Chunks of `chunk` bytes that `length` bytes make, the last one shorter;
+// counted in 64 bits so that lengths near 2^31 do not wrap.
 int chunkCount(int32_t length, int32_t chunk) {
-    return length <= 0 ? 0 : static_cast<int>((length + chunk - 1) / chunk);
+    return length <= 0 ? 0 : static_cast<int>((int64_t{length} + chunk - 1) / chunk);
 }
 
 // --- GB/GBC group ---
@@ -115,7 +124,10 @@ int32_t gbRomWrite16Op(uint32_t address, const uint8_t* src, int32_t length) {
 int32_t gbaCpuReadOp(uint32_t address, uint8_t* dst, int32_t length) {
     Sectors s(1);
     putLe(s.start(0, group::Gba, cmd::GbaRomRead) + kGbaAddress, 3, address);
-    s.send();
+    // Without the command the data file still holds the previous answer.
+    if (s.send() <= 0) {
+        return -1;
+    }
     return readDataFile(0, dst, length);
 }
 
@@ -123,17 +135,29 @@ int32_t gbaCpuWriteOp(const int32_t* addresses, const int32_t* values, int32_t c
     return cpuWriteList(group::Gba, cmd::GbaCpuWrite, addresses, values, count);
 }
 
-// SRAM and FLASH reads: one exchange per 4096 bytes; the result is the
-// requested length.
+// SRAM and FLASH reads: one exchange per 4096 bytes. The result is the
+// requested length when every exchange delivered its chunk; -1 as soon as a
+// command does not reach the board or an answer cannot be read, and the
+// bytes delivered so far when an answer comes short.
 int32_t gbaChunkedRead(uint8_t code, uint32_t address, uint8_t* dst, int32_t length) {
-    for (int k = 0; k < chunkCount(length, kGbaReadChunk); ++k) {
-        const int32_t len = std::min<int32_t>(kGbaReadChunk, length - k * kGbaReadChunk);
+    const int n = chunkCount(length, kGbaReadChunk);
+    for (int k = 0; k < n; ++k) {
+        const int32_t done = k * kGbaReadChunk;
+        const int32_t len = std::min<int32_t>(kGbaReadChunk, length - done);
         Sectors s(1);
         uint8_t* sec = s.start(0, group::Gba, code);
-        putLe(sec + kGbaAddress, 3, address + static_cast<uint32_t>(kGbaReadChunk * k));
+        putLe(sec + kGbaAddress, 3, address + static_cast<uint32_t>(done));
         putLe(sec + kGbaCount, 2, static_cast<uint32_t>(len));
-        s.send();
-        readInfoFile(0, dst + k * kGbaReadChunk, len);
+        if (s.send() <= 0) {
+            return -1;
+        }
+        const int32_t got = readInfoFile(0, dst + done, len);
+        if (got < 0) {
+            return -1;
+        }
+        if (got < len) {
+            return done + got;
+        }
     }
     return std::max(length, 0);
 }
@@ -153,7 +177,9 @@ int32_t eepromRead(uint8_t code, uint32_t address, uint8_t* dst, int32_t length)
     uint8_t* sec = s.start(0, group::Gba, code);
     putLe(sec + kGbaAddress, 2, address);
     putLe(sec + kGbaCount, 2, static_cast<uint32_t>(length));
-    s.send();
+    if (s.send() <= 0) {
+        return -1;
+    }
     return readInfoFile(0, dst, length);
 }
 
@@ -201,14 +227,20 @@ int32_t eepromHalf(uint8_t code, int addressWidth, uint32_t address, const uint8
     return s.send();
 }
 
+// Both halves of a 512-byte EEPROM save; the result of the second send, or
+// -1 when the first one failed.
 int32_t eeprom512WriteOp(uint32_t /*address*/, const uint8_t* src, int32_t length) {
     if (length < 512) {
         return 0;
     }
-    eepromHalf(cmd::GbaEeprom512Write, 4, 0, src);
+    if (eepromHalf(cmd::GbaEeprom512Write, 4, 0, src) <= 0) {
+        return -1;
+    }
     return eepromHalf(cmd::GbaEeprom512Write, 4, 256, src + 256);
 }
 
+// The length when every half-block reached the board; -1 at the first one
+// that did not (the blocks before it are written, the rest are not).
 int32_t eeprom8kWriteOp(uint32_t address, const uint8_t* src, int32_t length) {
     if (length < 512) {
         return 0;
@@ -217,8 +249,10 @@ int32_t eeprom8kWriteOp(uint32_t address, const uint8_t* src, int32_t length) {
     // byte past the caller's data is read.
     for (int32_t k = 0; k < length / 512; ++k) {
         const uint32_t at = address + static_cast<uint32_t>(512 * k);
-        eepromHalf(cmd::GbaEeprom8kWrite, 2, at, src + 512 * k);
-        eepromHalf(cmd::GbaEeprom8kWrite, 2, at + 256, src + 512 * k + 256);
+        if (eepromHalf(cmd::GbaEeprom8kWrite, 2, at, src + 512 * k) <= 0 ||
+            eepromHalf(cmd::GbaEeprom8kWrite, 2, at + 256, src + 512 * k + 256) <= 0) {
+            return -1;
+        }
     }
     return length;
 }
@@ -241,9 +275,11 @@ CartOps& cartOps() {
     return ops;
 }
 
+// A mode selection is two commands; the board is in the mode only when both
+// arrived, so a failed first one fails the selection too.
 int32_t selectGbMode() {
-    sendOne(group::Board, cmd::BoardSelectGb);
-    const int32_t result = sendOne(group::Gb, cmd::GbInit);
+    const int32_t select = sendOne(group::Board, cmd::BoardSelectGb);
+    const int32_t result = select > 0 ? sendOne(group::Gb, cmd::GbInit) : select;
     CartOps& ops = cartOps();
     ops.gbCpuRead = gbCpuReadOp;
     ops.gbCpuWrite = gbCpuWriteOp;
@@ -253,8 +289,8 @@ int32_t selectGbMode() {
 }
 
 int32_t selectGbaMode() {
-    sendOne(group::Board, cmd::BoardSelectGba);
-    const int32_t result = sendOne(group::Gba, cmd::GbaInit);
+    const int32_t select = sendOne(group::Board, cmd::BoardSelectGba);
+    const int32_t result = select > 0 ? sendOne(group::Gba, cmd::GbaInit) : select;
     CartOps& ops = cartOps();
     ops.gbaCpuRead = gbaCpuReadOp;
     ops.gbaCpuWrite = gbaCpuWriteOp;

@@ -96,7 +96,9 @@ int32_t readDataFile(uint32_t offset, void* dst, int32_t length) {
 }
 
 int32_t sendSectors(uint8_t* buf, int32_t length) {
-    if (length < 0) {
+    // Only whole sectors can be sealed; a trailing piece would reach the
+    // board as a broken command.
+    if (length < 0 || length % kSectorSize != 0) {
         return -1;
     }
     for (int32_t at = 0; at + kSectorSize <= length; at += kSectorSize) {
@@ -137,8 +139,9 @@ int32_t writeWholeFile(const std::string& path, const void* src, int32_t length)
     const int64_t written = p.write(h, src, static_cast<uint32_t>(length));
     p.close(h);
     if (written != length) {
+        // A partial file is no file: nothing of it is kept.
         p.removeFile(temp);
-        return written < 0 ? -1 : static_cast<int32_t>(written);
+        return -1;
     }
     if (!p.replaceFile(temp, path)) {
         p.removeFile(temp);

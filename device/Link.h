@@ -44,9 +44,10 @@ int32_t readUnbuffered(const std::string& path, void* dst, int32_t length, uint3
 int32_t readInfoFile(uint32_t offset, void* dst, int32_t length);
 int32_t readDataFile(uint32_t offset, void* dst, int32_t length);
 
-// Seals every whole sector of buf (byte 0 and the CRC at 510..511) and writes
-// the buffer to the command file in one write. Bytes written; 0 when the
-// command file cannot be created; -1 when the write fails.
+// Seals every sector of buf (byte 0 and the CRC at 510..511) and writes the
+// buffer to the command file in one write. Bytes written; 0 when the command
+// file cannot be created; -1 when the write fails or the length is not a
+// whole number of sectors (then nothing is written).
 int32_t sendSectors(uint8_t* buf, int32_t length);
 
 // Plain file operations for the user's files.
@@ -55,8 +56,9 @@ FileHandle openForRead(const std::string& path);
 int32_t readHandle(FileHandle h, void* dst, int32_t length);
 // Creates or replaces path with the bytes given. The bytes go to a temporary
 // file beside it first, which then takes the place of the old file, so a
-// failed write leaves an existing file as it was. Bytes written; 0 when the
-// file cannot be created; -1 when the write fails.
+// failed write leaves an existing file as it was. Bytes written (always the
+// whole length); 0 when the file cannot be created; -1 when the write fails
+// or is partial.
 int32_t writeWholeFile(const std::string& path, const void* src, int32_t length);
 void closeHandle(FileHandle h);
 // Size of a file, or -1 when it does not exist.

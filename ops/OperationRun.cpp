@@ -1,5 +1,6 @@
 #include "ops/OperationRun.h"
 
+#include "cart/Identify.h"
 #include "device/CartOps.h"
 #include "device/Commands.h"
 #include "device/Link.h"
@@ -41,6 +42,25 @@ constexpr const char* kBytes = QT_TRANSLATE_NOOP("FamicomThread", " Bytes");
 constexpr const char* kGone =
     QT_TRANSLATE_NOOP("FamicomThread", "The device does not answer any more.");
 constexpr const char* kSaveError = QT_TRANSLATE_NOOP("FamicomThread", "Save file error.");
+constexpr const char* kBadSavePair = QT_TRANSLATE_NOOP(
+    "FamicomThread", "A %1 save of %2 bytes does not exist: SRAM saves hold 32 or 64 KiB, FLASH "
+                     "saves 64 or 128 KiB, EEPROM saves 512 or 8192 bytes. Nothing was done.");
+constexpr const char* kNoLinkKey = QT_TRANSLATE_NOOP(
+    "FamicomThread", "The device did not give its link key; the cartridge was not touched.");
+constexpr const char* kEmptyRom =
+    QT_TRANSLATE_NOOP("FamicomThread", "The ROM file is empty; the cartridge was not touched.");
+constexpr const char* kNoFlashChip = QT_TRANSLATE_NOOP(
+    "FamicomThread", "No flash chip answers: the cartridge is not a flash cartridge, or the slot "
+                     "is empty. The cartridge was not touched.");
+constexpr const char* kRomTooLarge = QT_TRANSLATE_NOOP(
+    "FamicomThread", "The ROM file holds %1 bytes, more than the flash chip's %2 bytes; the "
+                     "cartridge was not touched.");
+constexpr const char* kCancelledRead =
+    QT_TRANSLATE_NOOP("FamicomThread", "Cancelled; no file was written.");
+constexpr const char* kCancelledSave =
+    QT_TRANSLATE_NOOP("FamicomThread", "Cancelled: the cartridge's save is now partly written.");
+constexpr const char* kCancelledRom =
+    QT_TRANSLATE_NOOP("FamicomThread", "Cancelled: the cartridge's ROM is now partly written.");
 
 // Uncached reads go straight into the transfer buffer, so it starts on a
 // page boundary and spans whole pages.
@@ -85,6 +105,35 @@ int32_t gbaSaveAccess(int32_t kind, int32_t size) {
         return kSaveEeprom8k;
     }
     return -1;
+}
+
+// The save kinds and sizes that exist: SRAM of 32 or 64 KiB, FLASH of 64 or
+// 128 KiB, EEPROM of 512 or 8192 bytes. Any other pair would read a wrong or
+// mirrored save, or erase a save and write nothing.
+bool saveExists(int32_t kind, int32_t size) {
+    switch (kind) {
+    case 0:
+        return size == 0x8000 || size == 0x10000;
+    case 1:
+        return size == 0x10000 || size == 0x20000;
+    case 2:
+        return size == 0x200 || size == 0x2000;
+    default:
+        return false;
+    }
+}
+
+const char* saveKindName(int32_t kind) {
+    switch (kind) {
+    case 0:
+        return "SRAM";
+    case 1:
+        return "FLASH";
+    case 2:
+        return "EEPROM";
+    default:
+        return "?";
+    }
 }
 
 // True while the board still answers on its information file.
@@ -147,11 +196,34 @@ int OperationRun::finish(int err) {
     return err;
 }
 
+bool OperationRun::flashFits(int32_t size) {
+    if (size == 0) {
+        say(kEmptyRom);
+        return false;
+    }
+    const FlashProbe probe = probeGbFlash();
+    if (!probe.answered) {
+        say(kNoFlashChip);
+        return false;
+    }
+    if (probe.sizeBytes() != 0 && size > probe.sizeBytes()) {
+        logText(
+            fillIn(text(kRomTooLarge), {std::to_string(size), std::to_string(probe.sizeBytes())}));
+        return false;
+    }
+    return true;
+}
+
 int OperationRun::execute() {
     cancelFlag = 0;
     transferPos = 0;
     releaseTransfer();
 
+    if ((operation == kGbaReadSave || operation == kGbaWriteSave) &&
+        !saveExists(ramType, ramSize)) {
+        logText(fillIn(text(kBadSavePair), {saveKindName(ramType), std::to_string(ramSize)}));
+        return finish(0);
+    }
     if (findBoard() == 0) {
         say(kNoDevice);
         return finish(0);
@@ -195,8 +267,13 @@ int OperationRun::execute() {
         romSize = n;
         allocated = allocateTransfer(n);
         if (allocated) {
+            // Data enciphered under a key the board does not hold would be
+            // programmed as garbage.
             uint8_t key[kLinkKeySize] = {};
-            fetchLinkKey(key, kLinkKeySize);
+            if (fetchLinkKey(key, kLinkKeySize) == 0 && operation == kGbWriteRom) {
+                say(kNoLinkKey);
+                return finish(0);
+            }
             setLinkKey(key);
         }
         break;
@@ -225,8 +302,16 @@ int OperationRun::execute() {
         }
         logText(text(kRead) + std::to_string(n) + text(kBytes));
     }
+    if (operation == kGbWriteRom && !flashFits(n)) {
+        return finish(0);
+    }
 
     if (!runScript(*this)) {
+        if (cancelFlag.load() != 0) {
+            say(!writesCartridge           ? kCancelledRead
+                : operation == kGbWriteRom ? kCancelledRom
+                                           : kCancelledSave);
+        }
         return finish(0);
     }
     // Some save accesses report no failure of their own (the board answers

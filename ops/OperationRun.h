@@ -60,6 +60,9 @@ private:
     bool allocateTransfer(int32_t size);
     void releaseTransfer();
     int finish(int err);
+    // Before a GB flash erases anything: a ROM file of `size` bytes that is
+    // not empty, a flash chip that answers, and room for the file in it.
+    bool flashFits(int32_t size);
     void say(const char* sourceText) { logText(text(sourceText)); }
 
     std::unique_ptr<uint8_t, AlignedFree> buffer_;

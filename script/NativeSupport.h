@@ -12,6 +12,7 @@ namespace corvane::native {
 
 constexpr const char* kArgNumber = "argument number error";
 constexpr const char* kArgType = "argument type error";
+constexpr const char* kCancelled = "cancelled";
 
 // Fewer script arguments than `count` (positions 2 and on): raises
 // "argument number error". 0 when enough, else the raised result.
@@ -24,6 +25,11 @@ SQInteger raise(HSQUIRRELVM v, const char* format, ...);
 // True when `length` more bytes fit into the transfer buffer at transferPos;
 // otherwise raises an error naming the sizes.
 bool room(HSQUIRRELVM v, const ScriptWorker& w, int64_t length);
+
+// True (after raising "cancelled") when the user asked the run to stop:
+// every native that reaches the board asks this first, so a run stops between
+// two board exchanges.
+bool stopRequested(HSQUIRRELVM v);
 
 // The low 16 or 32 bits of a script integer (Squirrel integers are 64 bits
 // wide on 64-bit hosts).

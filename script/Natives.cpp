@@ -34,6 +34,15 @@ SQInteger raise(HSQUIRRELVM v, const char* format, ...) {
     return sq_throwerror(v, text);
 }
 
+bool stopRequested(HSQUIRRELVM v) {
+    const auto* w = static_cast<const ScriptWorker*>(sq_getforeignptr(v));
+    if (w == nullptr || w->cancelFlag.load() == 0) {
+        return false;
+    }
+    sq_throwerror(v, kCancelled);
+    return true;
+}
+
 bool room(HSQUIRRELVM v, const ScriptWorker& w, int64_t length) {
     const int64_t left = static_cast<int64_t>(w.transferSize) - w.transferPos;
     if (w.transferBuf != nullptr && length >= 0 && length <= left) {
@@ -73,7 +82,7 @@ SQInteger readInto(HSQUIRRELVM v, ScriptWorker& w, ReadOp op, uint32_t address, 
     if (op == nullptr) {
         return sq_throwerror(v, "the device is not set up for this access");
     }
-    if (!room(v, w, length)) {
+    if (!room(v, w, length) || stopRequested(v)) {
         return SQ_ERROR;
     }
     const int32_t got = op(address, w.transferBuf + w.transferPos, length);
@@ -97,7 +106,7 @@ SQInteger writeFrom(HSQUIRRELVM v, ScriptWorker& w, WriteOp op, uint32_t address
     if (op == nullptr) {
         return sq_throwerror(v, "the device is not set up for this access");
     }
-    if (!room(v, w, length)) {
+    if (!room(v, w, length) || stopRequested(v)) {
         return SQ_ERROR;
     }
     if (length > 0 && op(address, w.transferBuf + w.transferPos, length) <= 0) {
@@ -159,6 +168,9 @@ SQInteger cpuWrite(HSQUIRRELVM v) {
     if (op == nullptr) {
         return sq_throwerror(v, "the device is not set up for this access");
     }
+    if (stopRequested(v)) {
+        return SQ_ERROR;
+    }
     if (op(addresses, values, count) <= 0) {
         return sq_throwerror(v, "cpu_write failed: the device did not take the command");
     }
@@ -219,9 +231,15 @@ SQInteger gbaRamWrite(HSQUIRRELVM v) {
 }
 
 // ram_erase(): starts the GBA flash-save erase and returns at once; takes
-// and tests no arguments.
-SQInteger ramErase(HSQUIRRELVM /*v*/) {
-    eraseGbaFlashSave();
+// and tests no arguments. A command that does not reach the board raises an
+// error.
+SQInteger ramErase(HSQUIRRELVM v) {
+    if (stopRequested(v)) {
+        return SQ_ERROR;
+    }
+    if (eraseGbaFlashSave() <= 0) {
+        return sq_throwerror(v, "ram_erase failed: the device did not take the command");
+    }
     return 0;
 }
 

@@ -20,6 +20,9 @@ SQInteger cpuPeek(HSQUIRRELVM v) {
     if (op == nullptr) {
         return sq_throwerror(v, "the device is not set up for this access");
     }
+    if (stopRequested(v)) {
+        return SQ_ERROR;
+    }
     uint8_t byte = 0;
     if (op(low16(address), &byte, 1) != 1) {
         return raise(v, "reading the bus at 0x%X failed: the device does not answer",

@@ -44,6 +44,13 @@ constexpr const char* kEraseStatusFailed =
     QT_TRANSLATE_NOOP("QObject", "Erase status read failed: the device does not answer.");
 constexpr const char* kEraseSendFailed =
     QT_TRANSLATE_NOOP("QObject", "Erase command failed: the device does not answer.");
+constexpr const char* kRomEraseTimeout =
+    QT_TRANSLATE_NOOP("QObject", "The flash chip did not finish erasing within 10 minutes: the "
+                                 "cartridge may not be a flash cartridge, or its chip needs other "
+                                 "commands.");
+constexpr const char* kSaveEraseTimeout =
+    QT_TRANSLATE_NOOP("QObject", "The save chip did not finish erasing within a minute: the "
+                                 "cartridge's save may not be a flash chip.");
 
 constexpr uint8_t kErased = 0xFF;
 
@@ -78,8 +85,12 @@ bool waitRomErase(ScriptWorker& w) {
         w.logMessage(kEraseStatusFailed);
         return false;
     }
-    while (status != kErased) {
+    for (int waited = kErasePollMs; status != kErased; waited += kErasePollMs) {
         if (cancelled(w)) {
+            return false;
+        }
+        if (waited >= kRomEraseLimitMs) {
+            w.logMessage(kRomEraseTimeout);
             return false;
         }
         w.pollDelay(kErasePollMs);
@@ -98,7 +109,7 @@ bool eraseFlashSave(ScriptWorker& w) {
         w.logMessage(kEraseSendFailed);
         return false;
     }
-    for (;;) {
+    for (int waited = kErasePollMs;; waited += kErasePollMs) {
         w.pollDelay(kErasePollMs);
         uint8_t status[10] = {};
         if (!readSaveStatus(status, sizeof status)) {
@@ -109,6 +120,10 @@ bool eraseFlashSave(ScriptWorker& w) {
             break;
         }
         if (cancelled(w)) {
+            return false;
+        }
+        if (waited >= kSaveEraseLimitMs) {
+            w.logMessage(kSaveEraseTimeout);
             return false;
         }
     }
@@ -128,7 +143,7 @@ void ScriptWorker::pollDelay(int milliseconds) {
 
 ScriptVm::ScriptVm(ScriptWorker& worker) : vm_(sq_open(1024)) {
     sq_setforeignptr(vm_, static_cast<ScriptWorker*>(&worker));
-    sq_setprintfunc(vm_, scriptPrint, scriptPrint);
+    sq_setprintfunc(vm_, scriptPrint, scriptError);
     sq_pushroottable(vm_);
     sqstd_seterrorhandlers(vm_);
     sqstd_register_iolib(vm_);
@@ -200,8 +215,11 @@ bool runOperation(HSQUIRRELVM v, ScriptWorker& worker) {
         break;
     case kGbWriteRom:
         worker.logMessage(kStartErase);
-        callScriptFunction(v, "cpu_erase", worker, {worker.romSize, worker.flash16Bit});
-        if (!waitRomErase(worker)) {
+        // An erase that did not start would leave the old contents under the
+        // new ones; the chip may even read 0xFF at address 0 already.
+        if (SQ_FAILED(
+                callScriptFunction(v, "cpu_erase", worker, {worker.romSize, worker.flash16Bit})) ||
+            !waitRomErase(worker)) {
             return false;
         }
         worker.logMessage(kEraseFinish);
@@ -212,8 +230,13 @@ bool runOperation(HSQUIRRELVM v, ScriptWorker& worker) {
     default:
         return false;
     }
+    // The finish message says the entry call ended well; after a failure
+    // (an error, a cancellation) it would read as a success.
+    if (SQ_FAILED(r)) {
+        return false;
+    }
     worker.logMessage(finish);
-    return SQ_SUCCEEDED(r);
+    return true;
 }
 
 SQRESULT callScriptFunction(HSQUIRRELVM v, const char* name, ScriptWorker& worker,
@@ -244,6 +267,19 @@ void scriptPrint(HSQUIRRELVM v, const SQChar* format, ...) {
     if (auto* worker = static_cast<ScriptWorker*>(sq_getforeignptr(v))) {
         worker->logText(text);
     }
+}
+
+void scriptError(HSQUIRRELVM v, const SQChar* format, ...) {
+    auto* worker = static_cast<ScriptWorker*>(sq_getforeignptr(v));
+    if (worker == nullptr || worker->cancelFlag.load() != 0) {
+        return;
+    }
+    char text[1024] = {};
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    worker->logScriptError(text);
 }
 
 SQRESULT workerArg(HSQUIRRELVM v, ScriptWorker** worker) {

@@ -57,9 +57,12 @@ bool runOperation(HSQUIRRELVM v, ScriptWorker& worker);
 SQRESULT callScriptFunction(HSQUIRRELVM v, const char* name, ScriptWorker& worker,
                             std::initializer_list<int32_t> args);
 
-// The interpreter's print and error function: one log line of at most 1023
-// bytes per call.
+// The interpreter's print function: one log line of at most 1023 bytes per
+// call.
 void scriptPrint(HSQUIRRELVM v, const SQChar* format, ...);
+// Its error function: the same lines, through the worker's logScriptError,
+// and none while the run is being cancelled.
+void scriptError(HSQUIRRELVM v, const SQChar* format, ...);
 
 // Fetches argument 2 of a native call (d) as the worker. Negative after
 // raising "1st argument must be d (userpointer)".
@@ -67,5 +70,11 @@ SQRESULT workerArg(HSQUIRRELVM v, ScriptWorker** worker);
 
 // The pause between two status reads of an erase wait.
 constexpr int kErasePollMs = 1000;
+// How long an erase may take before the run gives up on it. A GB flash
+// cartridge holds at most 8 MiB; the slowest such chips erase their 128
+// sectors of 64 KiB at up to 3.5 s each, under 8 minutes for the whole chip.
+// GBA save chips (64 or 128 KiB) finish a chip erase within a few seconds.
+constexpr int kRomEraseLimitMs = 10 * 60 * 1000;
+constexpr int kSaveEraseLimitMs = 60 * 1000;
 
 } // namespace corvane

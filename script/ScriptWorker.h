@@ -48,7 +48,8 @@ public:
     int32_t transferSize = 0;
     int32_t transferPos = 0;
 
-    // Raised from another thread to stop an erase wait; 0 or 1.
+    // Raised from another thread to stop the run between two exchanges with
+    // the board (or an erase wait); 0 or 1.
     std::atomic<int> cancelFlag{0};
 
     // How an erase wait pauses between two status reads. Empty: the thread
@@ -63,6 +64,10 @@ public:
     // One of the runner's fixed messages (English source text); the worker
     // may translate it before it shows it.
     virtual void logMessage(const char* sourceText) { logText(sourceText); }
+    // What the interpreter reports of a script error (the error, the call
+    // stack, the locals), a piece at a time; by default log lines like any
+    // other. Nothing of it arrives for the error that a cancellation raises.
+    virtual void logScriptError(const std::string& utf8) { logText(utf8); }
     // Progress: ile of max done.
     virtual void progress(int32_t ile, int32_t max) = 0;
 

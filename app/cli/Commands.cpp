@@ -3,6 +3,7 @@
 #include "app/cli/Output.h"
 #include "cart/Controllers.h"
 #include "cart/Identify.h"
+#include "cart/Logos.h"
 #include "device/CartOps.h"
 #include "device/Link.h"
 #include "device/Platform.h"
@@ -19,7 +20,9 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -91,10 +94,19 @@ extern "C" void onInterrupt(int) {
     if (cancelTarget != nullptr) {
         cancelTarget->store(1);
     }
-    static const char note[] = "\ncorvane-cli: stopping at the next safe point (press Ctrl+C "
-                               "again to quit at once)\n";
+    static const char note[] = "\ncorvane-cli: stopping after the exchange with the board under"
+                               " way (press Ctrl+C again to quit at once)\n";
     [[maybe_unused]] const auto n = write(STDERR_FILENO, note, sizeof note - 1);
     std::signal(SIGINT, SIG_DFL);
+}
+
+// A GB/GBC ROM image carries the boot logo at 0x104.
+bool looksLikeGbImage(const std::string& file) {
+    std::ifstream in(fs::u8path(file), std::ios::binary);
+    uint8_t logo[kGbLogoSize] = {};
+    return in.seekg(kGbLogoOffset) &&
+           in.read(reinterpret_cast<char*>(logo), sizeof logo).gcount() == sizeof logo &&
+           std::memcmp(logo, kGbLogo, sizeof logo) == 0;
 }
 
 bool isDirectory(const std::string& path) {
@@ -184,9 +196,16 @@ int runCommand(const Options& o) {
         script = kGbaScript;
         romSize = o.romSize.value_or(report.outcome == Outcome::Gba ? report.gba.romSize : 0);
         ramSize = o.saveSize.value_or(report.outcome == Outcome::Gba ? report.gba.ramSize : 0);
-        ramType = o.saveKind.value_or(report.outcome == Outcome::Gba ? report.gba.ramType : 0);
+        ramType = o.saveKind.value_or(report.outcome == Outcome::Gba ? report.gba.ramType : -1);
         if (o.command == Command::Flash) {
             fail("programming GBA flash cartridges is not supported");
+            return 1;
+        }
+        // The kind decides which commands reach the save chip; a guess could
+        // read a mirrored save or erase one.
+        if (save && ramType < 0) {
+            fail("the save kind of this cartridge is not known; give --save-kind (sram, flash or"
+                 " eeprom) and --save-size");
             return 1;
         }
     }
@@ -212,6 +231,11 @@ int runCommand(const Options& o) {
         const int64_t size = fileSize(o.file);
         if (size < 0) {
             fail("cannot read " + o.file);
+            return 1;
+        }
+        if (flash && !o.force && !looksLikeGbImage(o.file)) {
+            fail(o.file + " is not a GB/GBC ROM image (no boot logo at 0x104); give --force to"
+                          " flash it anyway");
             return 1;
         }
         if (save && size < ramSize) {

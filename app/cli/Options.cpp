@@ -31,11 +31,15 @@ Options:
   --save-size SIZE  save size in bytes; K and M suffixes accepted (e.g. 32K)
   --mapper DIR      folder of the cartridge scripts (default: mapper beside
                     this program)
+  --force           flash a file even when it does not look like a GB/GBC
+                    ROM image (no boot logo at 0x104)
   -q, --quiet       print only errors and the result
   -h, --help        show this help
   --version         show the version
 
 An existing output file is replaced only once the new one is complete.
+Ctrl+C stops a run after the exchange with the board under way: a dump then
+writes no file, a write leaves the cartridge partly written.
 Exit status: 0 success, 1 the operation failed, 2 wrong usage.
 )";
 
@@ -87,6 +91,8 @@ Options parseArguments(const std::vector<std::string>& args) {
             std::exit(0);
         } else if (a == "-q" || a == "--quiet") {
             o.quiet = true;
+        } else if (a == "--force") {
+            o.force = true;
         } else if (a == "--drive") {
             o.drive = value("--drive");
         } else if (a == "--system") {

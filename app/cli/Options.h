@@ -23,6 +23,7 @@ struct Options {
     std::optional<int32_t> saveSize;
     std::string mapperDir;
     bool quiet = false;
+    bool force = false; // flash a file that does not look like a GB/GBC image
 };
 
 // Parses the arguments after the program's name. Prints the help or the

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -331,6 +332,97 @@ TEST_F(CartOpsTest, FlashSaveEraseIsOneCommand) {
     const auto w = commands();
     ASSERT_EQ(w.size(), 1u);
     EXPECT_TRUE(startsWith(w[0].data, {0x5A, 0x03, 0x07}));
+}
+
+// Every exchange of an operation can fail: the operation must then fail (or
+// report the true count), never answer with the full length over bytes that
+// were not moved. `failAt` counts the board exchanges of the operation: the
+// command writes, or the answer reads, from 1.
+TEST_F(CartOpsTest, AFailedExchangeFailsTheOperation) {
+    enum class Fails { Command, Answer };
+    struct Case {
+        const char* what;
+        int32_t access; // -1: GB mode
+        Fails fails;
+        int failAt;
+        std::function<int32_t(uint8_t*)> call;
+    };
+    const auto gbaRead = [](int32_t n) {
+        return [n](uint8_t* b) { return cartOps().gbaRamRead(0, b, n); };
+    };
+    const auto gbaWrite = [](int32_t n) {
+        return [n](uint8_t* b) { return cartOps().gbaRamWrite(0, b, n); };
+    };
+    const Case cases[] = {
+        {"GBA ROM read, command lost", kSaveSram, Fails::Command, 1,
+         [](uint8_t* b) { return cartOps().gbaCpuRead(0x80000, b, 0x2000); }},
+        {"SRAM read, third command lost", kSaveSram, Fails::Command, 3, gbaRead(0x8000)},
+        {"SRAM read, fifth answer lost", kSaveSram, Fails::Answer, 5, gbaRead(0x8000)},
+        {"FLASH 64K read, last answer lost", kSaveFlash64k, Fails::Answer, 16, gbaRead(0x10000)},
+        {"FLASH 128K read, first command lost", kSaveFlash128k, Fails::Command, 1,
+         gbaRead(0x20000)},
+        {"SRAM read near 2^31 bytes", kSaveSram, Fails::Answer, 1, gbaRead(0x7FFFFFFF)},
+        {"EEPROM 8K read, command lost", kSaveEeprom8k, Fails::Command, 1, gbaRead(0x2000)},
+        {"EEPROM 512 write, first half lost", kSaveEeprom512, Fails::Command, 1, gbaWrite(512)},
+        {"EEPROM 512 write, second half lost", kSaveEeprom512, Fails::Command, 2, gbaWrite(512)},
+        {"EEPROM 8K write, a middle half lost", kSaveEeprom8k, Fails::Command, 17, gbaWrite(8192)},
+        {"EEPROM 8K write, last half lost", kSaveEeprom8k, Fails::Command, 32, gbaWrite(8192)},
+        {"SRAM write, the one write lost", kSaveSram, Fails::Command, 1, gbaWrite(0x8000)},
+        {"GB mode selection, its first command lost", -1, Fails::Command, 1,
+         [](uint8_t*) { return selectGbMode(); }},
+        {"GBA mode selection, its first command lost", kSaveSram, Fails::Command, 1,
+         [](uint8_t*) { return selectGbaMode(); }},
+    };
+    Bytes buf(0x20000);
+    for (const Case& c : cases) {
+        if (c.access < 0) {
+            selectGbMode();
+        } else {
+            selectGbaMode();
+            selectGbaSaveAccess(c.access);
+        }
+        int count = 0;
+        FakePlatform::File& target =
+            board->files[c.fails == Fails::Command ? kCommandFile : kInfoFile];
+        if (c.fails == Fails::Command) {
+            target.onWrite = [&](const uint8_t*, uint32_t n) -> int64_t {
+                return ++count == c.failAt ? int64_t{-1} : int64_t{n};
+            };
+        } else {
+            target.onRead = [&](uint32_t, uint8_t* dst, uint32_t n) -> int64_t {
+                std::memset(dst, 0x5A, n);
+                return ++count == c.failAt ? int64_t{-1} : int64_t{n};
+            };
+        }
+        EXPECT_LE(c.call(buf.data()), 0) << c.what;
+        EXPECT_EQ(count, c.failAt) << c.what << ": stops at the failed exchange";
+        target.onWrite = nullptr;
+        target.onRead = nullptr;
+    }
+
+    // A short answer reports the bytes that arrived, not the length asked for.
+    selectGbaMode();
+    int reads = 0;
+    board->files[kInfoFile].onRead = [&](uint32_t, uint8_t*, uint32_t n) -> int64_t {
+        return ++reads == 2 ? 100 : n;
+    };
+    EXPECT_EQ(cartOps().gbaRamRead(0, buf.data(), 0x8000), 4096 + 100);
+    board->files[kInfoFile].onRead = nullptr;
+}
+
+TEST_F(CartOpsTest, OnlyWholeSectorsAreSent) {
+    Bytes buf(700);
+    fake.clearEvents();
+    EXPECT_EQ(sendSectors(buf.data(), 700), -1);
+    EXPECT_TRUE(commands().empty()) << "a broken sector never reaches the board";
+    // A command write the system cut short counts as not sent.
+    selectGbMode();
+    board->files[kCommandFile].onWrite = [](const uint8_t*, uint32_t n) -> int64_t {
+        return n / 2;
+    };
+    Bytes data(1000);
+    EXPECT_EQ(cartOps().gbRamWrite(0xA000, data.data(), 1000), -1);
+    board->files[kCommandFile].onWrite = nullptr;
 }
 
 TEST(LinkCipher, PublishedZeroVectorInLittleEndianWords) {

@@ -211,6 +211,71 @@ class Failures(CliTestCase):
             self.failed(cli("write-save", short), "less than the 32768-byte save")
         self.assertEqual(read(image[:-3] + ".sav"), before, "the cartridge's save is untouched")
 
+    def test_save_kind_and_size_that_do_not_exist(self):
+        image = self.path("unlisted.gba")
+        mkcart("gba", "-o", image, "--rom-size", "4M", "--save", "flash128k", "--code", "CVTE",
+               "--sav")
+        sav = image[:-4] + ".sav"
+        before = read(sav)
+        fresh = self.path("unlisted.new.sav")
+        with open(fresh, "wb") as f:
+            f.write(os.urandom(131072))
+        with Board("unlisted", "--cart", image, "--gba-save", "flash128k", "--erase-ms", "50"):
+            out = self.path("unlisted.dump.sav")
+            # Not in the game table, and no kind given: the tool asks for it.
+            self.failed(cli("dump-save", out, "--save-size", "128K"), "give --save-kind")
+            for kind, size in (("flash", "32K"), ("eeprom", "1K"), ("sram", "128K")):
+                with self.subTest(kind=kind, size=size):
+                    result = self.failed(cli("dump-save", out, "--save-kind", kind, "--save-size",
+                                             size), "the operation failed")
+                    self.assertIn("does not exist", result.stdout)
+                    result = self.failed(cli("write-save", fresh, "--save-kind", kind,
+                                             "--save-size", size), "the operation failed")
+                    self.assertIn("does not exist", result.stdout)
+            self.assertFalse(os.path.exists(out))
+        self.assertEqual(read(sav), before, "the cartridge's save is untouched")
+
+    def test_flash_refuses_before_the_erase(self):
+        """Each refusal comes before the erase: the chip still holds its old ROM."""
+        old = self.path("refuse.old.gb")
+        mkcart("gb", "-o", old, "--mbc", "mbc5", "--rom-size", "1M", "--title", "OLD GAME")
+        files = {}
+        for name, content in (("empty.gb", b""), ("tiny.gb", b"\x01" * 100)):
+            files[name] = self.path(name)
+            with open(files[name], "wb") as f:
+                f.write(content)
+        files["big.gb"] = self.path("big.gb")
+        mkcart("gb", "-o", files["big.gb"], "--mbc", "mbc5", "--rom-size", "2M")
+        files["game.gba"] = self.path("game.gba")
+        mkcart("gba", "-o", files["game.gba"], "--rom-size", "1M")
+        cases = [
+            (["--force", files["empty.gb"]], "The ROM file is empty"),
+            ([files["tiny.gb"]], "not a GB/GBC ROM image"),
+            ([files["game.gba"]], "not a GB/GBC ROM image"),
+            ([files["big.gb"]], "more than the flash chip's 1048576 bytes"),
+        ]
+        with Board("refuse", "--cart", old, "--flash", "16", "--flash-size", "1M",
+                   "--erase-ms", "50"):
+            for args, message in cases:
+                with self.subTest(args=args):
+                    result = cli("flash", "--system", "gb", *args)
+                    self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                    self.assertIn(message, result.stdout + result.stderr)
+            out = self.path("refuse.dump.gb")
+            self.ok(cli("dump-rom", out))
+            self.assertEqual(read(out), read(old), "the chip still holds the old ROM")
+        with Board("refuse-empty", "--empty"):
+            result = cli("flash", "--system", "gb", "--force", files["tiny.gb"])
+            self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+            self.assertIn("No flash chip answers", result.stdout)
+        mask = self.path("mask.gb")
+        mkcart("gb", "-o", mask, "--mbc", "mbc5", "--rom-size", "1M")
+        with Board("refuse-mask", "--cart", mask):
+            result = cli("flash", old)
+            self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+            self.assertIn("No flash chip answers", result.stdout)
+            self.assertNotIn("Start erase flash chip", result.stdout)
+
     def test_usage_errors(self):
         for args in ([], ["frobnicate"], ["dump-rom"], ["info", "extra"], ["--rom-size", "x", "info"]):
             with self.subTest(args=args):

@@ -85,6 +85,23 @@ TEST_F(IdentifyTest, GbaCartridgeInAndOutOfTheTable) {
     }
 }
 
+TEST_F(IdentifyTest, FlashProbeFindsNoChipInAMaskRomOrAnEmptySlot) {
+    mkcart::GbSpec rom;
+    rom.mapper = vboard::Mapper::Mbc5;
+    rom.romSize = 0x100000;
+    std::unique_ptr<vboard::Cartridge> carts[] = {cart(mkcart::makeGbImage(rom)),
+                                                  vboard::makeEmptySlot()};
+    for (auto& c : carts) {
+        plug(std::move(c));
+        ASSERT_EQ(findBoard(), 1);
+        ASSERT_GT(selectGbMode(), 0);
+        const FlashProbe probe = probeGbFlash();
+        EXPECT_FALSE(probe.answered);
+        EXPECT_EQ(probe.sizeBytes(), 0);
+        vboard::detachBoard(fake, 'G');
+    }
+}
+
 TEST_F(IdentifyTest, EmptySlotIsNotRecognised) {
     plug(vboard::makeEmptySlot());
     EXPECT_EQ(identifyCartridge().outcome, Outcome::Unrecognised);
@@ -105,8 +122,9 @@ TEST_F(IdentifyTest, FlashProbeTellsTheChipWidth) {
         uint32_t size;
         bool wide16;
         int64_t bytes;
-    } cases[] = {
-        {8, 0x100000, false, 0}, {16, 0x200000, true, 0x200000}, {16, 0x800000, true, 0x800000}};
+    } cases[] = {{8, 0x100000, false, 0x100000},
+                 {16, 0x200000, true, 0x200000},
+                 {16, 0x800000, true, 0x800000}};
     for (const Case& c : cases) {
         vboard::CartConfig config;
         config.flashWidth = c.width;
@@ -116,6 +134,7 @@ TEST_F(IdentifyTest, FlashProbeTellsTheChipWidth) {
         ASSERT_EQ(findBoard(), 1);
         ASSERT_GT(selectGbMode(), 0);
         const FlashProbe probe = probeGbFlash();
+        EXPECT_TRUE(probe.answered) << c.width;
         EXPECT_EQ(probe.wide16, c.wide16) << c.width;
         EXPECT_EQ(probe.sizeBytes(), c.bytes) << c.width;
         // The chip is back in read mode: an erased chip reads 0xFF.

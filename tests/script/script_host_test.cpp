@@ -211,19 +211,20 @@ TEST_F(ScriptHostTest, RunnerFailures) {
     EXPECT_FALSE(worker.logged("Start dump rom..."));
     EXPECT_EQ(worker.lines.back(), "dump core script error\n");
 
-    // A missing entry function fails silently between the two messages.
+    // A missing entry function fails silently after the start message; the
+    // finish message, which would read as a success, never follows a failure.
     worker.lines.clear();
     worker.useBuffer(16);
     EXPECT_FALSE(run(kGbWriteSave, "function other(d, a, b) {}\n"));
-    EXPECT_EQ(worker.lines, (Lines{"Start write save...", "Write save finish."}));
+    EXPECT_EQ(worker.lines, (Lines{"Start write save..."}));
 
-    // Wrong arity: the interpreter's report comes between them.
+    // Wrong arity: the interpreter's report follows the start message.
     worker.lines.clear();
     EXPECT_FALSE(run(kGbReadRom, "function cpu_dump(d, a) {}\n"));
-    ASSERT_GE(worker.lines.size(), 3u);
+    ASSERT_GE(worker.lines.size(), 2u);
     EXPECT_EQ(worker.lines.front(), "Start dump rom...");
     EXPECT_TRUE(worker.logged("wrong number of parameters"));
-    EXPECT_EQ(worker.lines.back(), "Dump rom finish.");
+    EXPECT_FALSE(worker.logged("Dump rom finish."));
 }
 
 TEST_F(ScriptHostTest, ArgumentChecksComeBeforeAnyTransfer) {
@@ -470,7 +471,7 @@ TEST_F(ScriptHostTest, DeviceFailuresRaiseScriptErrors) {
             << c.call << ": " << ::testing::PrintToString(worker.lines);
         EXPECT_EQ(worker.transferPos, 0) << c.call;
         EXPECT_TRUE(worker.progressLog.empty()) << c.call;
-        EXPECT_NE(worker.lines.back().find("finish."), std::string::npos) << c.call;
+        EXPECT_EQ(worker.lines.back().find("finish."), std::string::npos) << c.call;
     }
 }
 

@@ -389,13 +389,20 @@ private slots:
     }
 
     // Dump from the button to the file: the page locks while the worker runs
-    // (Cancel does nothing to a ROM dump) and unlocks with the verdict.
+    // and unlocks with the verdict. Cancel stops a dump between two
+    // exchanges with the board and leaves an earlier file as it was; the next
+    // dump runs to its end.
     void wholeDump() {
         uitest::Bench bench;
         const std::vector<uint8_t> image = gbImage(Mapper::Mbc5, 0x100000, 0x8000);
         bench.attach(uitest::cartridge(image));
         QTemporaryDir tmp;
         const QString out = tmp.filePath("game.gb");
+        {
+            QFile earlier(out);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+        }
         uitest::ScriptedDialogs dialogs;
         MainTab tab;
         tab.setFileDialogs(&dialogs);
@@ -405,7 +412,7 @@ private slots:
         uitest::Gate gate;
         gate.install(bench.fake.drive('F')->files["DUMP.ROM"]);
         dialogs.answers = QStringList{out};
-        const int since = uitest::mark(tab.log());
+        int since = uitest::mark(tab.log());
         QTest::mouseClick(button(tab, QStringLiteral("dumpButton")), Qt::LeftButton);
         QVERIFY(gate.waitReached());
         QCOMPARE(buttonState(tab), QStringLiteral("running"));
@@ -414,7 +421,16 @@ private slots:
         QCOMPARE(tab.cartWorker()->cancelFlag.load(), 1);
         CHECK_LINES(tab.log(), since, QStringList{"Reading data from ROM to file:\n" + out});
         gate.open();
+        QVERIFY(runToVerdict(tab));
+        CHECK_LINES(tab.log(), since,
+                    (QStringList{"Reading data from ROM to file:\n" + out, "Start dump rom...",
+                                 "Cancelled; no file was written.", ">Operation failure.", kRule}));
+        QCOMPARE(uitest::readAll(out), QByteArray("earlier"));
+        QCOMPARE(buttonState(tab), QStringLiteral("idle"));
 
+        dialogs.answers = QStringList{out};
+        since = uitest::mark(tab.log());
+        QTest::mouseClick(button(tab, QStringLiteral("dumpButton")), Qt::LeftButton);
         QVERIFY(runToVerdict(tab));
         CHECK_LINES(tab.log(), since,
                     (QStringList{"Reading data from ROM to file:\n" + out, "Start dump rom...",

@@ -430,18 +430,19 @@ TEST_F(WorkerTest, FailuresEndWithTheirLinesAndVerdictZero) {
          {},
          "dump core script error\n"},
         {scriptFile("empty.nut", "function cpu_dump(d, a, b) {}\n"),
-         {"Start dump save...", "Dump save finish."},
-         "Dump save finish."},
-        {scriptFile("arity.nut", "function save_dump(d) {}\n"),
          {"Start dump save..."},
-         "Dump save finish."},
+         "Start dump save..."},
+        {scriptFile("arity.nut", "function save_dump(d) {}\n"), {"Start dump save..."}, {}},
     };
     for (const auto& s : scripts) {
         SCOPED_TRACE(s.script.toStdString());
         o = run(2, s.script, out, 0x8000, 0x8000);
         EXPECT_EQ(o.verdict, 0);
         EXPECT_EQ(o.lines.mid(0, s.expectedStart.size()), s.expectedStart);
-        EXPECT_EQ(o.lines.last(), s.expectedLast);
+        if (!s.expectedLast.isEmpty()) {
+            EXPECT_EQ(o.lines.last(), s.expectedLast);
+        }
+        EXPECT_FALSE(o.logged("Dump save finish.")) << "no finish line after a failure";
         EXPECT_FALSE(QFile::exists(out));
     }
 
@@ -592,7 +593,9 @@ TEST_F(WorkerTest, CancelDuringTheEraseWaitEndsTheRun) {
     ASSERT_TRUE(worker.wait(5000));
     const Outcome o = collect();
     EXPECT_EQ(o.verdict, 0);
-    EXPECT_EQ(o.lines.last(), "Start erase flash chip...");
+    EXPECT_EQ(o.lines.mid(o.lines.size() - 2),
+              (QStringList{"Start erase flash chip...",
+                           "Cancelled: the cartridge's ROM is now partly written."}));
 }
 
 } // namespace
