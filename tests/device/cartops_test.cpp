@@ -131,6 +131,24 @@ TEST_F(CartOpsTest, SingleSectorCommandsAsTheBoardExpectsThem) {
          0xEA,
          0xB5},
         {"fetchLinkKey", [&] { fetchLinkKey(buf, 16); }, {0x5A, 0xF0, 0x04}, 0x54, 0x36},
+        {"gbaCpuWrite (0x08001234, 0xBEEF): 32-bit address, 16-bit value",
+         [&] {
+             const int32_t a[] = {0x08001234};
+             const int32_t v[] = {0xBEEF};
+             cartOps().gbaCpuWrite(a, v, 1);
+         },
+         {0x5A, 0x03, 0x13, 0x00, 0x34, 0x12, 0x00, 0x08, 0xEF, 0xBE},
+         0x4C,
+         0xAD},
+        {"EEPROM 8K read of 8 at 0x123: a 16-bit address",
+         [&] {
+             selectGbaSaveAccess(kSaveEeprom8k);
+             cartOps().gbaRamRead(0x123, buf, 8);
+             selectGbaSaveAccess(kSaveSram);
+         },
+         {0x5A, 0x03, 0x0D, 0x00, 0x23, 0x01, 0x00, 0x00, 0x08, 0x00},
+         0x92,
+         0x79},
     };
     for (const Case& c : cases) {
         fake.clearEvents();
@@ -229,6 +247,11 @@ TEST_F(CartOpsTest, GbRomWriteEnciphersEachChunkHeadAndKeepsTheSource) {
     fake.clearEvents();
     cartOps().gbRomWrite(0x4000, data.data(), 3);
     EXPECT_EQ(commands()[0].data[2], 0x0E);
+    setGbRomWriteWidth(1);
+    selectGbMode();
+    fake.clearEvents();
+    cartOps().gbRomWrite(0x4000, data.data(), 8);
+    EXPECT_EQ(commands()[0].data[2], 0x0E) << "a GB mode selection puts the 8-bit write back";
     EXPECT_EQ(data, original) << "a chunk shorter than a block changes nothing of the caller's";
 }
 

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,6 +167,44 @@ TEST_F(LinuxDrives, ReadsSeeChangesMadeBehindTheirBack) {
     uint8_t after[16];
     ASSERT_EQ(readInfoFile(0x8000, after, 16), 16);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(after)), "NEWFIRMWARE");
+}
+
+// The board changes its answer files without the system knowing: a read
+// must reach the device, never the page cache. The bytes are changed in the
+// loop file underneath the mount, where the mounted file system's cache does
+// not see them; a cached read still shows the old bytes, the link the new.
+TEST_F(LinuxDrives, ReadsGoPastThePageCache) {
+    linkState().driveLetter = "/media/board";
+    const std::string file = "/media/board/DUMP.ROM";
+    const uint32_t at = 0x4000;
+    const auto cachedRead = [&] {
+        std::vector<char> bytes(16);
+        std::ifstream in(file, std::ios::binary);
+        in.seekg(at);
+        in.read(bytes.data(), 16);
+        return std::string(bytes.data(), 16);
+    };
+    const std::string before = cachedRead(); // now in the page cache
+
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    int blockSize = 0;
+    ASSERT_EQ(::ioctl(fd, FIGETBSZ, &blockSize), 0);
+    int block = static_cast<int>(at) / blockSize;
+    ASSERT_EQ(::ioctl(fd, FIBMAP, &block), 0);
+    ::close(fd);
+    const std::string behind = "CHANGED BEHIND!!";
+    {
+        std::fstream img(image, std::ios::in | std::ios::out | std::ios::binary);
+        img.seekp(static_cast<std::streamoff>(block) * blockSize +
+                  static_cast<std::streamoff>(at % static_cast<uint32_t>(blockSize)));
+        img.write(behind.data(), 16);
+    }
+    ASSERT_EQ(cachedRead(), before) << "the cache must still hold the old bytes for this to prove"
+                                       " anything";
+    char got[16] = {};
+    ASSERT_EQ(readDataFile(at, got, 16), 16);
+    EXPECT_EQ(std::string(got, 16), behind);
 }
 
 TEST_F(LinuxDrives, CommandWritesReachTheFile) {

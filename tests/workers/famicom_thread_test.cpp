@@ -553,6 +553,81 @@ TEST_F(WorkerTest, BoardVanishingMidTransferFailsAndKeepsTheUsersFile) {
     }
 }
 
+// Cancel stops any transfer between two exchanges with the board: a dump
+// leaves an existing file as it was, a write says that the cartridge is now
+// partly written.
+TEST_F(WorkerTest, CancelStopsATransferBetweenExchanges) {
+    mkcart::GbSpec shape;
+    shape.romSize = 0x100000;
+    shape.ramSize = 0x8000;
+    insert(gbCart(shape));
+    const QString out = path("kept.gb");
+    writeFile(out, {'o', 'l', 'd'});
+    const QString save = path("new.sav");
+    writeFile(save, std::vector<uint8_t>(0x8000, 0x77));
+    const std::vector<uint8_t> saveBefore = board->cartridge().saveImage();
+    // The first progress report (after the first transfer) asks to stop.
+    const auto connection =
+        QObject::connect(&worker, &FamicomThread::set_progress, [this](int ile, int) {
+            if (ile > 1) {
+                worker.canceled();
+            }
+        });
+    Outcome o = run(0, script("gb_mbc5.nut"), out, 0x100000, 0);
+    EXPECT_EQ(o.verdict, 0);
+    EXPECT_EQ(o.lines.last(), "Cancelled; no file was written.");
+    EXPECT_EQ(readFile(out), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_LE(o.progress.front().first, 0x4000) << "stopped after the first bank";
+
+    o = run(3, script("gb_mbc5.nut"), save, 0, 0x8000);
+    EXPECT_EQ(o.verdict, 0);
+    EXPECT_EQ(o.lines.last(), "Cancelled: the cartridge's save is now partly written.");
+    const std::vector<uint8_t> after = board->cartridge().saveImage();
+    EXPECT_NE(after, saveBefore) << "the first bank went out";
+    EXPECT_NE(after, std::vector<uint8_t>(0x8000, 0x77)) << "the rest did not";
+    QObject::disconnect(connection);
+}
+
+// A chip that never finishes erasing (not a flash chip after all, or one that
+// wants other commands) ends the wait after a bounded time with a line that
+// says so, for the ROM flash and for a GBA flash save alike.
+TEST_F(WorkerTest, AnEraseThatNeverEndsIsGivenUpOn) {
+    vboard::CartConfig config;
+    config.flashWidth = 16;
+    config.flashSize = 0x100000;
+    config.eraseMs = 2000000000;
+    config.clock = clock();
+    mkcart::GbSpec old;
+    old.romSize = 0x100000;
+    insert(gbCart(old, config));
+    const QString input = path("game.gb");
+    writeFile(input, mkcart::makeGbImage({}));
+    Outcome o = run(1, script("gb_mbc5.nut"), input, 0, 0, 0, 1);
+    EXPECT_EQ(o.verdict, 0);
+    EXPECT_TRUE(o.lines.last().startsWith("The flash chip did not finish erasing within 10 "
+                                          "minutes"))
+        << o.lines.last().toStdString();
+    EXPECT_GE(now.load(), 600000u);
+    EXPECT_LE(now.load(), 602000u);
+
+    mkcart::GbaSpec shape;
+    shape.save = GbaSave::Flash64k;
+    vboard::CartConfig gbaConfig;
+    gbaConfig.gbaSave = shape.save;
+    gbaConfig.eraseMs = 2000000000;
+    gbaConfig.clock = clock();
+    std::string error;
+    insert(vboard::makeCartridge(mkcart::makeGbaImage(shape), gbaConfig, &error));
+    const QString save = path("flash.sav");
+    writeFile(save, std::vector<uint8_t>(0x10000, 0x5A));
+    now = 0;
+    o = run(7, script("gba.nut"), save, 0, 0x10000, 1);
+    EXPECT_EQ(o.verdict, 0);
+    EXPECT_TRUE(o.lines.last().startsWith("The save chip did not finish erasing within a minute"))
+        << o.lines.last().toStdString();
+    EXPECT_LE(now.load(), 62000u);
+}
+
 // Cancel from another thread while the worker waits for a flash erase: the run
 // ends within about a poll with verdict 0; cancelling while idle does not
 // carry over into the next run.
