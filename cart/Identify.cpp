@@ -1,13 +1,48 @@
 #include "cart/Identify.h"
 
+#include "cart/Logos.h"
+#include "device/BoardLock.h"
 #include "device/CartOps.h"
 #include "device/Link.h"
 
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 #include <vector>
 
 namespace corvane {
+
+namespace {
+
+constexpr uint32_t kGbIdentityFrom = 0x134;
+constexpr uint32_t kGbIdentityTo = 0x150;
+constexpr uint32_t kGbaIdentityFrom = 0xA0;
+constexpr uint32_t kGbaIdentityTo = 0xC0;
+
+} // namespace
+
+CartridgeIdentity identityOf(int system, const uint8_t* block) {
+    CartridgeIdentity id;
+    if (system == 0 && std::memcmp(block + kGbLogoOffset, kGbLogo, kGbLogoSize) == 0) {
+        id.system = 0;
+        id.header.assign(block + kGbIdentityFrom, block + kGbIdentityTo);
+    } else if (system == 1 && std::memcmp(block + kGbaLogoOffset, kGbaLogo, kGbaLogoSize) == 0) {
+        id.system = 1;
+        id.header.assign(block + kGbaIdentityFrom, block + kGbaIdentityTo);
+    }
+    return id;
+}
+
+bool readCartridgeIdentity(int system, CartridgeIdentity* out) {
+    constexpr int32_t kSize = 0x200;
+    uint8_t block[kSize] = {};
+    const ReadOp read = system == 1 ? cartOps().gbaCpuRead : cartOps().gbCpuRead;
+    if (read == nullptr || read(0, block, kSize) != kSize) {
+        return false;
+    }
+    *out = identityOf(system, block);
+    return true;
+}
 
 CartridgeReport identifyCartridge() {
     using Outcome = CartridgeReport::Outcome;
@@ -18,6 +53,12 @@ CartridgeReport identifyCartridge() {
     }
     report.volumeLabel = linkState().volumeLabel;
     report.firmware = linkState().infoBlock.firmwareName();
+    report.drive = linkState().driveLetter;
+    const BoardLock lock(report.drive);
+    if (!lock.held()) {
+        report.outcome = Outcome::BoardBusy;
+        return report;
+    }
 
     if (selectGbMode() <= 0) {
         report.outcome = Outcome::GbInitFailed;
@@ -29,6 +70,7 @@ CartridgeReport identifyCartridge() {
     }
     if (decodeGbHeader(block.data(), report.gb)) {
         report.outcome = Outcome::Gb;
+        report.identity = identityOf(0, block.data());
         return report;
     }
 
@@ -44,6 +86,7 @@ CartridgeReport identifyCartridge() {
         report.outcome = Outcome::Unrecognised;
     } else {
         report.outcome = report.gba.romSize != 0 ? Outcome::Gba : Outcome::GbaUnknown;
+        report.identity = identityOf(1, block.data());
     }
     return report;
 }

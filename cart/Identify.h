@@ -12,12 +12,34 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace corvane {
+
+// Which cartridge is in the slot, as far as its header tells: the system
+// whose header was recognised and the header's identifying bytes (GB/GBC:
+// 0x134..0x14F, title to checksums; GBA: 0xA0..0xBF, title to complement).
+// Two cartridges with equal identities are the same game in the same shape.
+struct CartridgeIdentity {
+    int system = -1; // 0 GB/GBC, 1 GBA, -1 no header recognised
+    std::vector<uint8_t> header;
+    bool operator==(const CartridgeIdentity& o) const {
+        return system == o.system && header == o.header;
+    }
+    bool operator!=(const CartridgeIdentity& o) const { return !(*this == o); }
+};
+
+// The identity of a header block read in the given system's mode.
+CartridgeIdentity identityOf(int system, const uint8_t* block);
+
+// Reads the header again in the mode selected now (system 0 GB/GBC, 1 GBA)
+// and tells what it shows; false when the read failed.
+bool readCartridgeIdentity(int system, CartridgeIdentity* out);
 
 struct CartridgeReport {
     enum class Outcome {
         NoBoard,       // no board drive found
+        BoardBusy,     // another program holds the board
         GbInitFailed,  // the GB/GBC mode selection did not reach the board
         GbReadFailed,  // the GB/GBC header read gave anything but 8 KiB
         GbaInitFailed, // the GBA mode selection did not reach the board
@@ -30,8 +52,10 @@ struct CartridgeReport {
     Outcome outcome = Outcome::NoBoard;
     std::string volumeLabel; // the board drive's label (from the scan)
     std::string firmware;    // the board's firmware name (from the scan)
+    std::string drive;       // where the board is: drive letter or mount point
     GbCartInfo gb;
     GbaCartInfo gba;
+    CartridgeIdentity identity; // set for Gb, Gba, GbaUnknown and Unrecognised
 };
 
 constexpr int32_t kHeaderBlockSize = 0x2000;

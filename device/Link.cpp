@@ -58,6 +58,24 @@ int32_t findBoard() {
     return 0;
 }
 
+std::vector<BoardEntry> findBoards() {
+    std::vector<BoardEntry> boards;
+    LinkState first;
+    for (const std::string& drive : platform().drives()) {
+        if (probe(drive)) {
+            const LinkState& link = linkState();
+            if (boards.empty()) {
+                first = link;
+            }
+            boards.push_back({drive, link.volumeLabel, link.infoBlock.firmwareName()});
+        }
+    }
+    if (!boards.empty()) {
+        linkState() = first;
+    }
+    return boards;
+}
+
 int32_t readUnbuffered(const std::string& path, void* dst, int32_t length, uint32_t offset) {
     if (dst == nullptr) {
         return 0;
@@ -127,27 +145,29 @@ int32_t readHandle(FileHandle h, void* dst, int32_t length) {
 }
 
 int32_t writeWholeFile(const std::string& path, const void* src, int32_t length) {
+    std::string error;
+    return writeWholeFile(path, src, length, &error);
+}
+
+int32_t writeWholeFile(const std::string& path, const void* src, int32_t length,
+                       std::string* error) {
     if (path.empty() || length < 0) {
+        *error = "no file name";
         return 0;
     }
     Platform& p = platform();
-    const std::string temp = path + ".corvane-part";
-    Platform::Handle h = p.open(temp, OpenMode::WriteCreate);
+    Platform::Handle h = p.openOutput(path, length, error);
     if (h == nullptr) {
         return 0;
     }
     const int64_t written = p.write(h, src, static_cast<uint32_t>(length));
-    p.close(h);
     if (written != length) {
         // A partial file is no file: nothing of it is kept.
-        p.removeFile(temp);
+        *error = path + ": the write was cut short";
+        p.closeOutput(h, false, error);
         return -1;
     }
-    if (!p.replaceFile(temp, path)) {
-        p.removeFile(temp);
-        return -1;
-    }
-    return length;
+    return p.closeOutput(h, true, error) ? length : -1;
 }
 
 void closeHandle(FileHandle h) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -37,6 +38,16 @@ LinkState& linkState();
 // (and linkState() describes it), else 0.
 int32_t findBoard();
 
+// Every board attached now, in scan order: where it is, its label and its
+// firmware. linkState() describes the first one afterwards (or is left as
+// findBoard leaves it when there is none).
+struct BoardEntry {
+    std::string drive; // drive letter or mount point
+    std::string label;
+    std::string firmware;
+};
+std::vector<BoardEntry> findBoards();
+
 // Positioned read with the system cache off. Reads under 1024 bytes go through
 // a 1024-byte bounce buffer. Bytes delivered; -1 when the file cannot be opened
 // or the read fails; 0 when dst is null.
@@ -54,12 +65,14 @@ int32_t sendSectors(uint8_t* buf, int32_t length);
 using FileHandle = Platform::Handle;
 FileHandle openForRead(const std::string& path);
 int32_t readHandle(FileHandle h, void* dst, int32_t length);
-// Creates or replaces path with the bytes given. The bytes go to a temporary
-// file beside it first, which then takes the place of the old file, so a
-// failed write leaves an existing file as it was. Bytes written (always the
+// Creates or replaces path with the bytes given, through the platform's
+// output files: a failed write leaves an existing file as it was. Bytes written (always the
 // whole length); 0 when the file cannot be created; -1 when the write fails
 // or is partial.
 int32_t writeWholeFile(const std::string& path, const void* src, int32_t length);
+// The same, with the system's reason for a failure in *error.
+int32_t writeWholeFile(const std::string& path, const void* src, int32_t length,
+                       std::string* error);
 void closeHandle(FileHandle h);
 // Size of a file, or -1 when it does not exist.
 int64_t fileSize(const std::string& path);

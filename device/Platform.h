@@ -47,10 +47,29 @@ public:
     // Plain file services for the user's files.
     // Size of a file in bytes, or -1 when it does not exist or cannot be queried.
     virtual int64_t fileSize(const std::string& path) = 0;
-    // Puts `from` in the place of `to`, replacing it in one step where the
-    // system allows; false on failure (then `to` is untouched).
-    virtual bool replaceFile(const std::string& from, const std::string& to) = 0;
-    virtual bool removeFile(const std::string& path) = 0;
+
+    // The user's output files. openOutput settles where the bytes of `path`
+    // go before anything is read from a cartridge: a regular file (or one not
+    // there yet) gets a temporary file beside it, with a short name of its
+    // own, that takes the file's place only when kept, with the old file's
+    // permissions; a symbolic link is followed to its target; a device, a
+    // FIFO or another special file is written directly. `size` bytes are
+    // reserved at once, so that a full disk is found before the cartridge is
+    // read. Null, with the system's reason in *error, when the place cannot
+    // be written (a folder, no permission, a name too long, no space).
+    // Write with write(); seek and read do not apply.
+    virtual Handle openOutput(const std::string& path, int64_t size, std::string* error) = 0;
+    // Ends an output: keep puts the bytes in the file's place, otherwise
+    // they are thrown away and an old file stays as it was. False, with the
+    // reason, when the bytes could not be put in place.
+    virtual bool closeOutput(Handle h, bool keep, std::string* error) = 0;
+
+    // The lock that keeps other programs off a board, named by a key made
+    // from its drive (see BoardLock): a lock of the system that every program
+    // of ours honours and that the system drops when its holder ends. Taken
+    // without waiting; null when another program holds it.
+    virtual Handle lockBoard(const std::string& key) = 0;
+    virtual void unlockBoard(Handle lock) = 0;
 };
 
 // The platform the link uses. It starts as the native one of the build;

@@ -18,6 +18,7 @@
 
 #include <blkid/blkid.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -33,6 +34,8 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <random>
 #include <sstream>
 
 namespace corvane {
@@ -47,7 +50,38 @@ struct LinuxFile {
     bool direct = false;   // opened with O_DIRECT
     bool uncached = false; // caller asked for no cache
     bool writable = false;
+    std::string target; // an output: the file its bytes are for
+    std::string temp; // an output: the temporary file that takes its place; empty: written directly
+    bool stream = false; // an output written directly: in order, without positions
 };
+
+// The file a path names after following symbolic links (also a link whose
+// target does not exist yet).
+std::string followLinks(std::string path) {
+    for (int depth = 0; depth < 40; ++depth) {
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+        if (n <= 0) {
+            return path;
+        }
+        std::string next(target, static_cast<size_t>(n));
+        if (next[0] != '/') {
+            const size_t slash = path.find_last_of('/');
+            if (slash != std::string::npos) {
+                next = path.substr(0, slash + 1) + next;
+            }
+        }
+        path = next;
+    }
+    return path;
+}
+
+uint32_t randomWord() {
+    static std::random_device device;
+    static std::mutex m;
+    std::lock_guard<std::mutex> lock(m);
+    return device();
+}
 
 // "\040" and friends in /proc mount tables.
 std::string unescapeOctal(const std::string& s) {
@@ -272,8 +306,10 @@ public:
         const auto* p = static_cast<const uint8_t*>(src);
         size_t done = 0;
         while (done < length) {
-            const ssize_t n =
-                ::pwrite(f->fd, p + done, length - done, static_cast<off_t>(f->pos + done));
+            // A FIFO or a device written directly has no position to write at.
+            const ssize_t n = f->stream ? ::write(f->fd, p + done, length - done)
+                                        : ::pwrite(f->fd, p + done, length - done,
+                                                   static_cast<off_t>(f->pos + done));
             if (n < 0 && errno == EINTR) {
                 continue;
             }
@@ -305,11 +341,147 @@ public:
         return static_cast<int64_t>(st.st_size);
     }
 
-    bool replaceFile(const std::string& from, const std::string& to) override {
-        return ::rename(from.c_str(), to.c_str()) == 0;
+    Handle openOutput(const std::string& path, int64_t size, std::string* error) override {
+        auto f = std::make_unique<LinuxFile>();
+        f->writable = true;
+        const auto failed = [&](int err, const std::string& what) -> Handle {
+            if (f->fd >= 0) {
+                ::close(f->fd);
+                if (!f->temp.empty()) {
+                    ::unlink(f->temp.c_str());
+                }
+            }
+            *error = what + ": " + std::strerror(err);
+            return nullptr;
+        };
+        if (path.empty()) {
+            return failed(ENOENT, "(no file name)");
+        }
+        f->target = followLinks(path);
+        struct stat st {};
+        const bool exists = ::stat(f->target.c_str(), &st) == 0;
+        if (exists && S_ISDIR(st.st_mode)) {
+            return failed(EISDIR, f->target);
+        }
+        if (exists && !S_ISREG(st.st_mode)) {
+            // A device, a FIFO, a socket: its bytes go straight to it.
+            f->stream = true;
+            f->fd = ::open(f->target.c_str(), O_WRONLY | O_CLOEXEC);
+            return f->fd < 0 ? failed(errno, f->target) : f.release();
+        }
+        if (exists && ::access(f->target.c_str(), W_OK) != 0) {
+            return failed(errno, f->target);
+        }
+        const size_t slash = f->target.find_last_of('/');
+        const std::string dir = slash == std::string::npos ? "."
+                                : slash == 0               ? "/"
+                                                           : f->target.substr(0, slash);
+        const std::string name =
+            slash == std::string::npos ? f->target : f->target.substr(slash + 1);
+        errno = 0;
+        const long nameMax = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+        if (nameMax < 0 && errno != 0) {
+            return failed(errno, dir);
+        }
+        if (nameMax > 0 && name.size() > static_cast<size_t>(nameMax)) {
+            return failed(ENAMETOOLONG, f->target);
+        }
+        for (int attempt = 0; attempt < 100 && f->fd < 0; ++attempt) {
+            char temp[32];
+            std::snprintf(temp, sizeof temp, "/.corvane-%08x", static_cast<unsigned>(randomWord()));
+            f->temp = dir + temp;
+            // A new file gets the mode the user's umask gives; a replaced one
+            // keeps its own.
+            f->fd = ::open(f->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (f->fd < 0 && errno != EEXIST) {
+                const int err = errno;
+                f->temp.clear();
+                return failed(err, dir);
+            }
+        }
+        if (f->fd < 0) {
+            f->temp.clear();
+            return failed(EEXIST, dir);
+        }
+        if (exists) {
+            ::fchmod(f->fd, st.st_mode & 07777);
+            if (::geteuid() == 0) {
+                [[maybe_unused]] const int r = ::fchown(f->fd, st.st_uid, st.st_gid);
+            }
+        }
+        if (size > 0) {
+            const int err = ::posix_fallocate(f->fd, 0, static_cast<off_t>(size));
+            if (err != 0 && err != EOPNOTSUPP && err != EINVAL) {
+                return failed(err, f->target);
+            }
+        }
+        return f.release();
     }
 
-    bool removeFile(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
+    bool closeOutput(Handle h, bool keep, std::string* error) override {
+        std::unique_ptr<LinuxFile> f(static_cast<LinuxFile*>(h));
+        if (f->temp.empty()) {
+            const bool closed = ::close(f->fd) == 0 || !keep;
+            if (!closed) {
+                *error = f->target + ": " + std::strerror(errno);
+            }
+            return closed;
+        }
+        if (!keep) {
+            ::close(f->fd);
+            ::unlink(f->temp.c_str());
+            return true;
+        }
+        // The reservation may have made the file longer than what was written.
+        const bool ok = ::ftruncate(f->fd, static_cast<off_t>(f->pos)) == 0 && ::fsync(f->fd) == 0;
+        const int syncError = errno;
+        if (::close(f->fd) != 0 || !ok) {
+            *error = f->target + ": " + std::strerror(ok ? errno : syncError);
+            ::unlink(f->temp.c_str());
+            return false;
+        }
+        if (::rename(f->temp.c_str(), f->target.c_str()) != 0) {
+            *error = f->target + ": " + std::strerror(errno);
+            ::unlink(f->temp.c_str());
+            return false;
+        }
+        const size_t slash = f->target.find_last_of('/');
+        const std::string dir = slash == std::string::npos ? "."
+                                : slash == 0               ? "/"
+                                                           : f->target.substr(0, slash);
+        const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            ::fsync(dfd);
+            ::close(dfd);
+        }
+        return true;
+    }
+
+    Handle lockBoard(const std::string& key) override {
+        struct stat st {};
+        const std::string dir =
+            ::stat("/run/lock", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/run/lock", W_OK) == 0
+                ? "/run/lock"
+                : "/tmp";
+        const std::string path = dir + "/corvane-board-" + key + ".lock";
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            return nullptr;
+        }
+        // Other users' programs open the same file.
+        ::fchmod(fd, 0666);
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return nullptr;
+        }
+        return new int(fd);
+    }
+
+    void unlockBoard(Handle lock) override {
+        std::unique_ptr<int> fd(static_cast<int*>(lock));
+        ::flock(*fd, LOCK_UN);
+        ::close(*fd);
+    }
 
 private:
     static int64_t preadAll(int fd, uint8_t* dst, size_t length, uint64_t offset) {

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
+#include <cwctype>
 #include <memory>
 
 namespace corvane {
@@ -26,7 +28,84 @@ struct WinFile {
     bool unbuffered = false;
     bool writable = false;
     DWORD pos = 0;
+    std::wstring target; // an output: the file its bytes are for
+    std::wstring
+        temp; // an output: the temporary file that takes its place; empty: written directly
 };
+
+std::wstring wide(const std::string& utf8) {
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring w(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+    return w;
+}
+
+std::string utf8(const std::wstring& w) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                                      nullptr, nullptr);
+    std::string s(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
+                        nullptr);
+    return s;
+}
+
+std::string systemMessage(DWORD err) {
+    wchar_t* text = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, err, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = text != nullptr ? text : L"error " + std::to_wstring(err);
+    LocalFree(text);
+    while (!message.empty() &&
+           (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.')) {
+        message.pop_back();
+    }
+    return utf8(message);
+}
+
+// NUL, CON, COM1, LPT1 (with or without an extension, any folder) and
+// \\.\ paths are devices: written directly.
+bool isDeviceName(const std::wstring& path) {
+    if (path.rfind(L"\\\\.\\", 0) == 0) {
+        return true;
+    }
+    const size_t slash = path.find_last_of(L"\\/:");
+    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    name = name.substr(0, name.find(L'.'));
+    for (wchar_t& c : name) {
+        c = static_cast<wchar_t>(towupper(c));
+    }
+    if (name == L"NUL" || name == L"CON" || name == L"PRN" || name == L"AUX") {
+        return true;
+    }
+    return name.size() == 4 && (name.rfind(L"COM", 0) == 0 || name.rfind(L"LPT", 0) == 0) &&
+           name[3] >= L'1' && name[3] <= L'9';
+}
+
+// The file a path names after following symbolic links; the path itself when
+// it names nothing yet.
+std::wstring finalPath(const std::wstring& path) {
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return path;
+    }
+    wchar_t buf[32768];
+    const DWORD n = GetFinalPathNameByHandleW(h, buf, 32768, FILE_NAME_NORMALIZED);
+    CloseHandle(h);
+    if (n == 0 || n >= 32768) {
+        return path;
+    }
+    std::wstring result(buf, n);
+    if (result.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        return L"\\\\" + result.substr(8);
+    }
+    if (result.rfind(L"\\\\?\\", 0) == 0) {
+        return result.substr(4);
+    }
+    return result;
+}
 
 std::string rootOf(const std::string& drive) {
     return drive.empty() ? std::string() : drive.substr(0, 1) + ":\\";
@@ -136,12 +215,121 @@ public:
                                     data.nFileSizeLow);
     }
 
-    bool replaceFile(const std::string& from, const std::string& to) override {
-        return MoveFileExA(from.c_str(), to.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    Handle openOutput(const std::string& path, int64_t size, std::string* error) override {
+        auto f = std::make_unique<WinFile>();
+        f->writable = true;
+        const auto failed = [&](DWORD err, const std::wstring& what) -> Handle {
+            if (f->h != INVALID_HANDLE_VALUE) {
+                CloseHandle(f->h);
+                if (!f->temp.empty()) {
+                    DeleteFileW(f->temp.c_str());
+                }
+            }
+            *error = utf8(what) + ": " + systemMessage(err);
+            return nullptr;
+        };
+        if (path.empty()) {
+            return failed(ERROR_FILE_NOT_FOUND, L"(no file name)");
+        }
+        f->target = finalPath(wide(path));
+        if (isDeviceName(f->target)) {
+            f->h = CreateFileW(f->target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+            return f->h == INVALID_HANDLE_VALUE ? failed(GetLastError(), f->target) : f.release();
+        }
+        const DWORD attributes = GetFileAttributesW(f->target.c_str());
+        const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+        if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            return failed(ERROR_DIRECTORY, f->target);
+        }
+        if (exists && (attributes & FILE_ATTRIBUTE_READONLY)) {
+            return failed(ERROR_ACCESS_DENIED, f->target);
+        }
+        const size_t slash = f->target.find_last_of(L"\\/");
+        const std::wstring dir = slash == std::wstring::npos ? L"." : f->target.substr(0, slash);
+        for (int attempt = 0; attempt < 100 && f->h == INVALID_HANDLE_VALUE; ++attempt) {
+            wchar_t name[32];
+            swprintf(name, 32, L"\\.corvane-%08lx.tmp",
+                     static_cast<unsigned long>(GetTickCount() * 2654435761u + attempt));
+            f->temp = dir + name;
+            f->h = CreateFileW(f->temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (f->h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+                const DWORD err = GetLastError();
+                f->temp.clear();
+                return failed(err, dir);
+            }
+        }
+        if (f->h == INVALID_HANDLE_VALUE) {
+            f->temp.clear();
+            return failed(ERROR_FILE_EXISTS, dir);
+        }
+        if (size > 0) {
+            LARGE_INTEGER end;
+            end.QuadPart = size;
+            LARGE_INTEGER start{};
+            if (!SetFilePointerEx(f->h, end, nullptr, FILE_BEGIN) || !SetEndOfFile(f->h) ||
+                !SetFilePointerEx(f->h, start, nullptr, FILE_BEGIN)) {
+                return failed(GetLastError(), f->target);
+            }
+        }
+        return f.release();
     }
 
-    bool removeFile(const std::string& path) override { return DeleteFileA(path.c_str()) != 0; }
+    bool closeOutput(Handle h, bool keep, std::string* error) override {
+        std::unique_ptr<WinFile> f(static_cast<WinFile*>(h));
+        if (f->temp.empty()) {
+            CloseHandle(f->h);
+            return true;
+        }
+        if (!keep) {
+            CloseHandle(f->h);
+            DeleteFileW(f->temp.c_str());
+            return true;
+        }
+        // The reservation may have made the file longer than what was written.
+        LARGE_INTEGER end;
+        end.QuadPart = f->pos;
+        const bool ok = SetFilePointerEx(f->h, end, nullptr, FILE_BEGIN) && SetEndOfFile(f->h) &&
+                        FlushFileBuffers(f->h);
+        const DWORD err = GetLastError();
+        CloseHandle(f->h);
+        // ReplaceFileW keeps the replaced file's attributes and permissions.
+        const bool placed =
+            ok &&
+            (GetFileAttributesW(f->target.c_str()) != INVALID_FILE_ATTRIBUTES
+                 ? ReplaceFileW(f->target.c_str(), f->temp.c_str(), nullptr,
+                                REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
+                 : MoveFileExW(f->temp.c_str(), f->target.c_str(), MOVEFILE_WRITE_THROUGH) != 0);
+        if (!placed) {
+            *error = utf8(f->target) + ": " + systemMessage(ok ? GetLastError() : err);
+            DeleteFileW(f->temp.c_str());
+        }
+        return placed;
+    }
+
+    Handle lockBoard(const std::string& key) override {
+        const std::wstring name = wide(key);
+        HANDLE h = CreateMutexW(nullptr, FALSE, (L"Global\\corvane-board-" + name).c_str());
+        if (h == nullptr) {
+            // Without the right to the global namespace: the session's own.
+            h = CreateMutexW(nullptr, FALSE, (L"Local\\corvane-board-" + name).c_str());
+        }
+        if (h == nullptr) {
+            return nullptr;
+        }
+        const DWORD r = WaitForSingleObject(h, 0);
+        if (r != WAIT_OBJECT_0 && r != WAIT_ABANDONED) {
+            CloseHandle(h);
+            return nullptr;
+        }
+        return h;
+    }
+
+    void unlockBoard(Handle lock) override {
+        ReleaseMutex(lock);
+        CloseHandle(lock);
+    }
 
 private:
     static int64_t readOnce(HANDLE h, void* dst, DWORD length) {

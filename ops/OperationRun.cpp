@@ -1,7 +1,9 @@
 #include "ops/OperationRun.h"
 
 #include "cart/Identify.h"
+#include "device/BoardLock.h"
 #include "device/CartOps.h"
+#include "device/Checksums.h"
 #include "device/Commands.h"
 #include "device/Link.h"
 #include "script/ScriptHost.h"
@@ -59,8 +61,60 @@ constexpr const char* kCancelledRead =
     QT_TRANSLATE_NOOP("FamicomThread", "Cancelled; no file was written.");
 constexpr const char* kCancelledSave =
     QT_TRANSLATE_NOOP("FamicomThread", "Cancelled: the cartridge's save is now partly written.");
+constexpr const char* kCannotWrite =
+    QT_TRANSLATE_NOOP("FamicomThread", "The file cannot be written: %1");
+constexpr const char* kBoardBusy = QT_TRANSLATE_NOOP(
+    "FamicomThread", "The board is in use by another program; try again when it has finished.");
+constexpr const char* kCartChanged = QT_TRANSLATE_NOOP(
+    "FamicomThread", "The cartridge in the board is not the one Info found (it was changed, or "
+                     "the settings name another system); run Info again. Nothing was done.");
+constexpr const char* kSaveTooLarge = QT_TRANSLATE_NOOP(
+    "FamicomThread", "The save file holds %1 bytes, more than the %2-byte save; the cartridge "
+                     "was not touched.");
+constexpr const char* kClockIgnored = QT_TRANSLATE_NOOP(
+    "FamicomThread", "The save file's last %1 bytes are a clock; only its %2 bytes of save memory "
+                     "are written.");
 constexpr const char* kCancelledRom =
     QT_TRANSLATE_NOOP("FamicomThread", "Cancelled: the cartridge's ROM is now partly written.");
+
+// The clock block that emulators append to a GB/GBC save with a clock:
+// 48 bytes, or 44 in an older layout with a 32-bit time stamp.
+constexpr int64_t kClockBlock = 48;
+constexpr int64_t kShortClockBlock = 44;
+
+// The output file of a read: settled before the cartridge is read, put in
+// place only once the whole transfer is in it, and thrown away otherwise.
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile() {
+        if (handle_ != nullptr) {
+            std::string ignored;
+            platform().closeOutput(handle_, false, &ignored);
+        }
+    }
+    bool open(const std::string& path, int32_t size, std::string* error) {
+        path_ = path;
+        handle_ = platform().openOutput(path, size, error);
+        return handle_ != nullptr;
+    }
+    bool commit(const uint8_t* data, int32_t size, std::string* error) {
+        Platform& p = platform();
+        const bool written = p.write(handle_, data, static_cast<uint32_t>(size)) == size;
+        if (!written) {
+            *error = path_ + ": the write was cut short";
+        }
+        const bool placed = p.closeOutput(handle_, written, error);
+        handle_ = nullptr;
+        return written && placed;
+    }
+
+private:
+    std::string path_;
+    Platform::Handle handle_ = nullptr;
+};
 
 // Uncached reads go straight into the transfer buffer, so it starts on a
 // page boundary and spans whole pages.
@@ -217,18 +271,41 @@ bool OperationRun::flashFits(int32_t size) {
 int OperationRun::execute() {
     cancelFlag = 0;
     transferPos = 0;
+    finishMessage = nullptr;
+    written_ = {};
     releaseTransfer();
 
+    const bool gba = operation >= kGbaReadRom;
+    const bool writesCartridge =
+        operation >= kGbReadRom && operation <= kGbaWriteSave && (operation & 1) != 0;
     if ((operation == kGbaReadSave || operation == kGbaWriteSave) &&
         !saveExists(ramType, ramSize)) {
         logText(fillIn(text(kBadSavePair), {saveKindName(ramType), std::to_string(ramSize)}));
         return finish(0);
     }
+    // A read's output is settled before the cartridge is read: a place that
+    // cannot be written is found now, with the system's reason.
+    OutputFile output;
+    if (!writesCartridge && operation >= kGbReadRom && operation <= kGbaReadSave) {
+        const int32_t size =
+            operation == kGbReadRom || operation == kGbaReadRom ? romSize : ramSize;
+        std::string error;
+        if (!output.open(userFile, size, &error)) {
+            say(kSaveError);
+            logText(fillIn(text(kCannotWrite), {error}));
+            return finish(0);
+        }
+    }
+
     if (findBoard() == 0) {
         say(kNoDevice);
         return finish(0);
     }
-    const bool gba = operation >= kGbaReadRom;
+    const BoardLock lock(linkState().driveLetter);
+    if (!lock.held()) {
+        say(kBoardBusy);
+        return finish(0);
+    }
     if ((gba ? selectGbaMode() : selectGbMode()) <= 0) {
         say(kInitError);
         return finish(0);
@@ -237,6 +314,17 @@ int OperationRun::execute() {
         const int32_t access = gbaSaveAccess(ramType, ramSize);
         if (access >= 0) {
             selectGbaSaveAccess(access);
+        }
+    }
+    if (expectedCartridge) {
+        CartridgeIdentity now;
+        if (!readCartridgeIdentity(gba ? 1 : 0, &now)) {
+            say(kGone);
+            return finish(0);
+        }
+        if (now != *expectedCartridge) {
+            say(kCartChanged);
+            return finish(0);
         }
     }
 
@@ -285,22 +373,8 @@ int OperationRun::execute() {
         return finish(0);
     }
 
-    const bool writesCartridge =
-        operation >= kGbReadRom && operation <= kGbaWriteSave && (operation & 1) != 0;
-    if (writesCartridge) {
-        FileHandle h = openForRead(userFile);
-        logText(text(kReadFile) + userFile);
-        if (h == nullptr) {
-            say(kOpenError);
-            return finish(0);
-        }
-        const bool complete = readHandle(h, transferBuf, n) == n;
-        closeHandle(h);
-        if (!complete) {
-            say(kReadError);
-            return finish(0);
-        }
-        logText(text(kRead) + std::to_string(n) + text(kBytes));
+    if (writesCartridge && !readInput(n)) {
+        return finish(0);
     }
     if (operation == kGbWriteRom && !flashFits(n)) {
         return finish(0);
@@ -328,12 +402,51 @@ int OperationRun::execute() {
         if (transferPos < n) {
             std::memset(transferBuf + transferPos, 0, static_cast<size_t>(n - transferPos));
         }
-        if (writeWholeFile(userFile, transferBuf, n) != n) {
+        std::string error;
+        if (!output.commit(transferBuf, n, &error)) {
             say(kSaveError);
+            logText(fillIn(text(kCannotWrite), {error}));
             return finish(0);
         }
+        written_ = {n, crc32(transferBuf, static_cast<size_t>(n)),
+                    sha1Hex(transferBuf, static_cast<size_t>(n))};
+    }
+    if (finishMessage != nullptr) {
+        logMessage(finishMessage);
     }
     return finish(1);
+}
+
+bool OperationRun::readInput(int32_t n) {
+    FileHandle h = openForRead(userFile);
+    logText(text(kReadFile) + userFile);
+    if (h == nullptr) {
+        say(kOpenError);
+        return false;
+    }
+    // A save file larger than the save would be written only in part. A
+    // GB/GBC save with the 44 or 48 bytes of a clock after the memory is
+    // the layout emulators keep for cartridges with a clock.
+    const int64_t size = fileSize(userFile);
+    const bool save = operation == kGbWriteSave || operation == kGbaWriteSave;
+    if (save && size > n) {
+        const int64_t extra = size - n;
+        if (operation == kGbWriteSave && (extra == kClockBlock || extra == kShortClockBlock)) {
+            logText(fillIn(text(kClockIgnored), {std::to_string(extra), std::to_string(n)}));
+        } else {
+            closeHandle(h);
+            logText(fillIn(text(kSaveTooLarge), {std::to_string(size), std::to_string(n)}));
+            return false;
+        }
+    }
+    const bool complete = readHandle(h, transferBuf, n) == n;
+    closeHandle(h);
+    if (!complete) {
+        say(kReadError);
+        return false;
+    }
+    logText(text(kRead) + std::to_string(n) + text(kBytes));
+    return true;
 }
 
 } // namespace corvane

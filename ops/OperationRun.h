@@ -13,11 +13,13 @@
 // translation of the fixed messages.
 #pragma once
 
+#include "cart/Identify.h"
 #include "script/ScriptWorker.h"
 
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace corvane {
@@ -37,12 +39,27 @@ public:
     std::string userFile;
     // Path of the cartridge script, UTF-8.
     std::string scriptFilePath;
+    // The cartridge that Info found. When set, the run reads the header
+    // again before the transfer and stops, touching nothing, when the
+    // cartridge in the slot is another one.
+    std::optional<CartridgeIdentity> expectedCartridge;
 
     // Carries out the operation; returns the verdict it reported.
     int execute();
 
+    // What a successful read wrote: its size and the checksums dump lists
+    // identify dumps by, taken from the bytes themselves (the file may be a
+    // device or a pipe that cannot be read back). Zero size otherwise.
+    struct Written {
+        int64_t size = 0;
+        uint32_t crc32 = 0;
+        std::string sha1;
+    };
+    const Written& written() const { return written_; }
+
     // ScriptWorker
     std::string scriptFile() const override { return scriptFilePath; }
+    bool defersFinishMessage() const override { return true; }
 
 protected:
     // One of the run's fixed messages in the user's language. The source text
@@ -63,9 +80,12 @@ private:
     // Before a GB flash erases anything: a ROM file of `size` bytes that is
     // not empty, a flash chip that answers, and room for the file in it.
     bool flashFits(int32_t size);
+    // The input file of a write: its first n bytes into the transfer buffer.
+    bool readInput(int32_t n);
     void say(const char* sourceText) { logText(text(sourceText)); }
 
     std::unique_ptr<uint8_t, AlignedFree> buffer_;
+    Written written_;
 };
 
 // A translated message with "%1", "%2", ... replaced by the values in order.

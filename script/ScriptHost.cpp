@@ -184,6 +184,7 @@ bool runScript(ScriptWorker& worker) {
 }
 
 bool runOperation(HSQUIRRELVM v, ScriptWorker& worker) {
+    worker.finishMessage = nullptr;
     const std::string path = worker.scriptFile();
     if (SQ_FAILED(sqstd_dofile(v, path.c_str(), SQFalse, SQTrue))) {
         worker.logMessage(kScriptError);
@@ -235,7 +236,11 @@ bool runOperation(HSQUIRRELVM v, ScriptWorker& worker) {
     if (SQ_FAILED(r)) {
         return false;
     }
-    worker.logMessage(finish);
+    if (worker.defersFinishMessage()) {
+        worker.finishMessage = finish;
+    } else {
+        worker.logMessage(finish);
+    }
     return true;
 }
 

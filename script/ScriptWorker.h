@@ -73,6 +73,14 @@ public:
 
     // Pauses an erase wait (through pollDelayHook when set).
     void pollDelay(int milliseconds);
+
+    // A worker that has steps of its own after the script (writing the
+    // output file) says so here: the runner then leaves the operation's
+    // finish message ("Dump rom finish." and the like) in finishMessage for
+    // the worker to log once those steps have succeeded, instead of logging
+    // it when the entry call returns.
+    virtual bool defersFinishMessage() const { return false; }
+    const char* finishMessage = nullptr;
 };
 
 } // namespace corvane

@@ -5,10 +5,14 @@
 #include "ui/MainTab.h"
 
 #include "cart/Identify.h"
+#include "device/Link.h"
 #include "ui/Console.h"
 #include "ui/Settings.h"
 
+#include <QStringList>
+
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -27,6 +31,8 @@ void MainTab::push_info() {
     if (refuseWhileBoardBusy()) {
         return;
     }
+    infoIdentity_.reset();
+    const std::vector<corvane::BoardEntry> boards = corvane::findBoards();
     const corvane::CartridgeReport report = corvane::identifyCartridge();
     if (report.outcome == Outcome::NoBoard) {
         info(tr("Can not found dump device."));
@@ -35,10 +41,27 @@ void MainTab::push_info() {
     info(tr("--Device information--"));
     info(tr("Driver label: ") + QString::fromLocal8Bit(report.volumeLabel.c_str()));
     info(tr("Device firmware: ") + QString::fromLatin1(report.firmware.c_str()));
+    info(tr("Board location: ") + QString::fromStdString(report.drive));
+    if (boards.size() > 1) {
+        QStringList others;
+        for (const corvane::BoardEntry& b : boards) {
+            if (b.drive != report.drive) {
+                others << QString::fromStdString(b.drive) + " (" +
+                              QString::fromLocal8Bit(b.label.c_str()) + ")";
+            }
+        }
+        info(tr("More boards are attached: %1. The one above is used; unplug the others to use "
+                "another.")
+                 .arg(others.join(", ")));
+    }
     info(tr("\r\n"));
 
     switch (report.outcome) {
     case Outcome::NoBoard:
+        return;
+    case Outcome::BoardBusy:
+        info(tr("The board is in use by another program; try again when it has finished."));
+        console->appendRule();
         return;
     case Outcome::GbInitFailed:
     case Outcome::GbaInitFailed:
@@ -49,6 +72,7 @@ void MainTab::push_info() {
         info(tr("Read ROM error."));
         return;
     case Outcome::Gb: {
+        infoIdentity_ = report.identity;
         const corvane::GbCartInfo& gb = report.gb;
         info(tr("--GB/GBC Cartridge information--"));
         info(tr("Title: ") + utf8(gb.title));
@@ -65,6 +89,7 @@ void MainTab::push_info() {
         return;
     }
     case Outcome::Unrecognised:
+        infoIdentity_ = report.identity;
         info(tr("Can not auto detect cartridge information."));
         info(tr("Maybe no insert cart or it's a black cart."));
         info(tr("Also try:"));
@@ -74,10 +99,12 @@ void MainTab::push_info() {
         info(tr(" 4.Try again."));
         break;
     case Outcome::GbaUnknown:
+        infoIdentity_ = report.identity;
         info(tr("Detect GBA cartridge, but can not detect detail."));
         settingsPanel->switchSystem(1);
         break;
     case Outcome::Gba: {
+        infoIdentity_ = report.identity;
         const corvane::GbaCartInfo& gba = report.gba;
         info(tr("--GBA Cartridge information--"));
         info(tr("Title: ") + utf8(gba.title));

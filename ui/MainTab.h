@@ -8,8 +8,12 @@
 // that would talk to the board is refused with a line of its own.
 #pragma once
 
+#include "cart/Identify.h"
+
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class Console;
 class FamicomThread;
@@ -78,4 +82,7 @@ private:
 
     FileDialogs* dialogs_;
     QString programDir_;
+    // The cartridge the last Info found; a transfer checks that it is still
+    // in the slot.
+    std::optional<corvane::CartridgeIdentity> infoIdentity_;
 };

@@ -6,7 +6,9 @@
 #include "ui/MainTab.h"
 
 #include "cart/Identify.h"
+#include "device/BoardLock.h"
 #include "device/CartOps.h"
+#include "device/Link.h"
 #include "ui/Console.h"
 #include "ui/FileDialogs.h"
 #include "ui/Settings.h"
@@ -83,13 +85,23 @@ void MainTab::runTransfer(Transfer transfer) {
     const QString fileName = t.saveDialog ? dialogs_->getSaveFileName(this, caption, dir, filter)
                                           : dialogs_->getOpenFileName(this, caption, dir, filter);
 
-    if (!prepareTransfer(fileName)) {
-        return;
-    }
-    if (transfer == Transfer::WriteFlash && !gba) {
-        probeFlash();
+    {
+        // No other program may talk to the board while this one prepares
+        // it; the worker takes the lock again for its run.
+        const corvane::BoardLock lock(corvane::linkState().driveLetter);
+        if (!corvane::linkState().driveLetter.empty() && !lock.held()) {
+            info(tr("The board is in use by another program; try again when it has finished."));
+            return;
+        }
+        if (!prepareTransfer(fileName)) {
+            return;
+        }
+        if (transfer == Transfer::WriteFlash && !gba) {
+            probeFlash();
+        }
     }
     worker->operation = gba ? t.operationGba : t.operationGb;
+    worker->expectedCartridge = infoIdentity_;
 
     if (!BoardGuard::tryAcquire(BoardUser::Cartridge)) {
         refuseWhileBoardBusy();

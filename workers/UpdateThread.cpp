@@ -1,5 +1,6 @@
 #include "workers/UpdateThread.h"
 
+#include "device/BoardLock.h"
 #include "device/Commands.h"
 #include "device/FirmwareUpdate.h"
 #include "device/Link.h"
@@ -88,6 +89,12 @@ void UpdateThread::run() {
 
     if (corvane::findBoard() == 0) {
         emit log(tr("Can not found device."));
+        finish(0);
+        return;
+    }
+    const corvane::BoardLock lock(corvane::linkState().driveLetter);
+    if (!lock.held()) {
+        emit log(tr("The board is in use by another program; try again when it has finished."));
         finish(0);
         return;
     }

@@ -4,6 +4,7 @@
 #include "cart/Controllers.h"
 #include "cart/Identify.h"
 #include "cart/Logos.h"
+#include "device/BoardLock.h"
 #include "device/CartOps.h"
 #include "device/Link.h"
 #include "device/Platform.h"
@@ -26,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace corvane::cli {
 
@@ -50,10 +52,14 @@ public:
     int64_t write(Handle h, const void* s, uint32_t n) override { return inner_.write(h, s, n); }
     void close(Handle h) override { inner_.close(h); }
     int64_t fileSize(const std::string& p) override { return inner_.fileSize(p); }
-    bool replaceFile(const std::string& f, const std::string& t) override {
-        return inner_.replaceFile(f, t);
+    Handle openOutput(const std::string& p, int64_t size, std::string* error) override {
+        return inner_.openOutput(p, size, error);
     }
-    bool removeFile(const std::string& p) override { return inner_.removeFile(p); }
+    bool closeOutput(Handle h, bool keep, std::string* error) override {
+        return inner_.closeOutput(h, keep, error);
+    }
+    Handle lockBoard(const std::string& key) override { return inner_.lockBoard(key); }
+    void unlockBoard(Handle lock) override { inner_.unlockBoard(lock); }
 
 private:
     Platform& inner_;
@@ -114,37 +120,65 @@ bool isDirectory(const std::string& path) {
     return fs::is_directory(fs::u8path(path), ec);
 }
 
-bool directoryWritable(const std::string& file) {
-    std::error_code ec;
-    fs::path dir = fs::absolute(fs::u8path(file), ec).parent_path();
-    if (ec || !fs::is_directory(dir, ec)) {
-        return false;
-    }
-#ifdef _WIN32
-    return true;
-#else
-    return ::access(dir.c_str(), W_OK) == 0;
-#endif
+std::string describe(const BoardEntry& b) {
+    return b.drive + " (" + b.label + ")";
 }
 
 } // namespace
 
 int runCommand(const Options& o) {
-    std::unique_ptr<PinnedDrive> pinned;
-    if (!o.drive.empty()) {
-        if (!isDirectory(o.drive)) {
-            fail("no such folder: " + o.drive);
+    const bool writing = o.command == Command::WriteSave || o.command == Command::Flash;
+
+    // The board: the one named, or the only one attached. With several, a
+    // read uses the first and says so; a write must be told which.
+    std::string drive = o.drive;
+    if (drive.empty()) {
+        const std::vector<BoardEntry> boards = findBoards();
+        if (boards.empty()) {
+            fail("no dump board found (is it plugged in and mounted?)");
             return 1;
         }
-        pinned = std::make_unique<PinnedDrive>(nativePlatform(), o.drive);
-        setPlatform(pinned.get());
+        if (boards.size() > 1) {
+            std::string list;
+            for (const BoardEntry& b : boards) {
+                list += "\n  " + describe(b);
+            }
+            if (writing) {
+                fail("more than one board is attached; give --drive to say which one to write"
+                     " to:" +
+                     list);
+                return 1;
+            }
+            std::fprintf(stderr,
+                         "corvane-cli: more than one board is attached; using the first,"
+                         " %s (give --drive to use another):%s\n",
+                         describe(boards[0]).c_str(), list.c_str());
+        }
+        drive = boards[0].drive;
+    } else if (!isDirectory(drive)) {
+        fail("no such folder: " + drive);
+        return 1;
+    }
+    // From here on every scan finds exactly this board.
+    PinnedDrive pinned(nativePlatform(), drive);
+    setPlatform(&pinned);
+    struct Restore {
+        ~Restore() { setPlatform(nullptr); }
+    } restore;
+
+    // One program at a time: the lock is held until the command ends.
+    const BoardLock lock(drive);
+    if (!lock.held()) {
+        fail("the board at " + drive +
+             " is in use by another program; try again when it has"
+             " finished");
+        return 1;
     }
 
     // What is attached, as the Info command sees it.
     const CartridgeReport report = identifyCartridge();
     if (report.outcome == CartridgeReport::Outcome::NoBoard) {
-        fail(o.drive.empty() ? "no dump board found (is it plugged in and mounted?)"
-                             : "no dump board at " + o.drive);
+        fail("no dump board at " + drive);
         return 1;
     }
     if (!o.quiet || o.command == Command::Info) {
@@ -169,7 +203,6 @@ int runCommand(const Options& o) {
         fail("the cartridge could not be identified; give --system and the sizes to go on");
         return 1;
     }
-    const bool writing = o.command == Command::WriteSave || o.command == Command::Flash;
     const bool save = o.command == Command::DumpSave || o.command == Command::WriteSave;
 
     int32_t romSize = 0;
@@ -243,9 +276,6 @@ int runCommand(const Options& o) {
                  std::to_string(ramSize) + "-byte save");
             return 1;
         }
-    } else if (!directoryWritable(o.file)) {
-        fail("cannot write into the folder of " + o.file);
-        return 1;
     }
 
     Progress progress(o.quiet);
@@ -255,6 +285,11 @@ int runCommand(const Options& o) {
     run.romSize = romSize;
     run.ramSize = ramSize;
     run.ramType = ramType;
+    // The run checks that the cartridge is still the one identified, unless
+    // the system was forced against what its header says.
+    if (!o.system || *o.system == report.identity.system) {
+        run.expectedCartridge = report.identity;
+    }
     switch (o.command) {
     case Command::DumpRom:
         run.operation = system ? kGbaReadRom : kGbReadRom;
@@ -295,7 +330,8 @@ int runCommand(const Options& o) {
         return 1;
     }
     if (!writing && !o.quiet) {
-        printChecksums(o.file, o.command == Command::DumpRom);
+        const OperationRun::Written& w = run.written();
+        printChecksums(o.file, w.size, w.crc32, w.sha1, o.command == Command::DumpRom);
     }
     std::printf("Success.\n");
     return 0;

@@ -2,7 +2,6 @@
 
 #include "cart/Controllers.h"
 #include "cart/KnownDumps.h"
-#include "device/Checksums.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -14,10 +13,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 namespace corvane::cli {
 
@@ -55,6 +50,10 @@ bool reportUsable(const CartridgeReport& r) {
     switch (r.outcome) {
     case Outcome::NoBoard:
         return false;
+    case Outcome::BoardBusy:
+        fail("the board at " + r.drive +
+             " is in use by another program; try again when it has finished");
+        return false;
     case Outcome::GbInitFailed:
     case Outcome::GbaInitFailed:
         fail("the board did not take the mode selection (is it still attached?)");
@@ -70,9 +69,11 @@ bool reportUsable(const CartridgeReport& r) {
 
 void printReport(const CartridgeReport& r) {
     using Outcome = CartridgeReport::Outcome;
-    std::printf("Board:      %s (firmware %s)\n", r.volumeLabel.c_str(), r.firmware.c_str());
+    std::printf("Board:      %s at %s (firmware %s)\n", r.volumeLabel.c_str(), r.drive.c_str(),
+                r.firmware.c_str());
     switch (r.outcome) {
     case Outcome::NoBoard:
+    case Outcome::BoardBusy:
     case Outcome::GbInitFailed:
     case Outcome::GbaInitFailed:
     case Outcome::GbReadFailed:
@@ -109,20 +110,13 @@ void printReport(const CartridgeReport& r) {
     }
 }
 
-bool printChecksums(const std::string& file, bool rom) {
-    std::ifstream in(std::filesystem::u8path(file), std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    const std::string sha1 = sha1Hex(data.data(), data.size());
-    std::printf("Wrote %s (%llu bytes)\n", file.c_str(),
-                static_cast<unsigned long long>(data.size()));
-    std::printf("CRC-32: %08x\n", crc32(data.data(), data.size()));
+void printChecksums(const std::string& file, int64_t size, uint32_t crc32, const std::string& sha1,
+                    bool rom) {
+    std::printf("Wrote %s (%lld bytes)\n", file.c_str(), static_cast<long long>(size));
+    std::printf("CRC-32: %08x\n", crc32);
     std::printf("SHA-1:  %s\n", sha1.c_str());
     if (!rom) {
-        return true;
+        return;
     }
     if (const auto known = findKnownDump(sha1)) {
         std::printf("Verified: a known good dump of %s [%s]\n", known->title.c_str(),
@@ -131,7 +125,6 @@ bool printChecksums(const std::string& file, bool rom) {
         std::printf("Not in the known dump lists: a cartridge they do not know, or a dump gone"
                     " wrong (clean the contacts and dump again to compare)\n");
     }
-    return true;
 }
 
 Progress::Progress(bool quiet) : quiet_(quiet), tty_(isatty(STDERR_FILENO) != 0) {}

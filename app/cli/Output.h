@@ -24,9 +24,9 @@ bool reportUsable(const CartridgeReport& r);
 void printReport(const CartridgeReport& r);
 
 // The file a dump wrote, its size and the checksums dump lists identify dumps
-// by; for a ROM, whether it is a known good dump. False when the file cannot
-// be read back.
-bool printChecksums(const std::string& file, bool rom);
+// by; for a ROM, whether it is a known good dump.
+void printChecksums(const std::string& file, int64_t size, uint32_t crc32, const std::string& sha1,
+                    bool rom);
 
 // Progress on a terminal: a bar with speed and time left, redrawn in place
 // on standard error. Elsewhere: a plain line at every tenth.

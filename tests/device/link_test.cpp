@@ -184,7 +184,8 @@ TEST_F(LinkTest, WholeFileWriteReplacesOnlyWhenComplete) {
     const std::vector<uint8_t> data(32768, 0x42);
     EXPECT_EQ(writeWholeFile(path, data.data(), 32768), 32768);
     EXPECT_EQ(fileSize(path), 32768);
-    EXPECT_FALSE(std::filesystem::exists(path + ".corvane-part"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1)
+        << "no temporary file is left behind";
 
     FileHandle h = openForRead(path);
     ASSERT_NE(h, nullptr);
@@ -201,9 +202,9 @@ TEST_F(LinkTest, WholeFileWriteReplacesOnlyWhenComplete) {
 TEST_F(LinkTest, FailedWholeFileWriteKeepsTheOldFile) {
     auto& drive = fake.addDrive('H', false);
     drive.files["save.sav"].data = {1, 2, 3};
-    drive.files["save.sav.corvane-part"].failWrite = true;
+    drive.files["save.sav"].onWrite = [](const uint8_t*, uint32_t n) -> int64_t { return n / 2; };
     const std::vector<uint8_t> data(64, 9);
-    EXPECT_EQ(writeWholeFile("H:\\save.sav", data.data(), 64), -1);
+    EXPECT_EQ(writeWholeFile("H:\\save.sav", data.data(), 64), -1) << "a partial write fails";
     EXPECT_EQ(drive.files["save.sav"].data, (std::vector<uint8_t>{1, 2, 3}));
-    EXPECT_EQ(drive.files.count("save.sav.corvane-part"), 0u);
+    EXPECT_EQ(drive.files.size(), 1u) << "nothing else is left behind";
 }

@@ -14,9 +14,11 @@ import hashlib
 import os
 import pathlib
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -196,7 +198,9 @@ class Failures(CliTestCase):
         subprocess.run(["mount", "-t", "tmpfs", "-o", "ro", "corvane-e2e-ro", "/mnt/ro"], check=True)
         try:
             with Board("ro", "--cart", image):
-                self.failed(cli("dump-rom", "/mnt/ro/out.gb"), "cannot write into the folder")
+                result = self.failed(cli("dump-rom", "/mnt/ro/out.gb"), "the operation failed")
+                self.assertIn("Read-only file system", result.stdout)
+                self.assertNotIn("Start dump rom", result.stdout, "found before the cartridge is read")
         finally:
             subprocess.call(["umount", "/mnt/ro"])
 
@@ -283,6 +287,132 @@ class Failures(CliTestCase):
                 self.assertEqual(result.returncode, 2, result.stderr)
                 self.assertIn("corvane-cli:", result.stderr)
         self.assertEqual(cli("--help").returncode, 0)
+
+
+class OneAtATime(CliTestCase):
+    """One program per board, and the board in use always named."""
+
+    def test_a_second_program_is_turned_away_while_the_first_runs(self):
+        rom = self.path("busy.gb")
+        mkcart("gb", "-o", rom, "--mbc", "mbc5", "--rom-size", "1M")
+        # A flash whose erase takes three seconds holds the board meanwhile.
+        with Board("busy", "--erased", "--flash", "16", "--flash-size", "1M", "--erase-ms", "3000"):
+            first = subprocess.Popen([TOOLS["cli"], "flash", rom], stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True)
+            time.sleep(1.0)
+            for args in (["info"], ["dump-rom", self.path("busy.dump.gb"), "--rom-size", "1M",
+                                    "--system", "gb", "--mbc", "mbc5"]):
+                with self.subTest(args=args):
+                    self.failed(cli(*args), "in use by another program")
+            out, err = first.communicate(timeout=60)
+            self.assertEqual(first.returncode, 0, out + err)
+            self.assertFalse(os.path.exists(self.path("busy.dump.gb")))
+            dumped = self.path("busy.after.gb")
+            self.ok(cli("dump-rom", dumped, "--rom-size", "1M"))
+            self.assertEqual(read(dumped), read(rom))
+
+    def test_two_boards_are_named_and_writes_must_choose(self):
+        first, second = self.path("first.gb"), self.path("second.gb")
+        mkcart("gb", "-o", first, "--mbc", "mbc5", "--rom-size", "64K", "--ram-size", "8K", "--sav")
+        mkcart("gb", "-o", second, "--mbc", "mbc1", "--rom-size", "64K", "--ram-size", "8K",
+               "--sav")
+        save = self.path("two.sav")
+        with open(save, "wb") as f:
+            f.write(os.urandom(8192))
+        with Board("BOARD-A", "--cart", first), Board("BOARD-B", "--cart", second):
+            info = self.ok(cli("info"))
+            self.assertIn("at /media/BOARD-A", info.stdout)
+            self.assertIn("/media/BOARD-B (BOARD-B)", info.stderr, "the other board is named")
+            refused = self.failed(cli("write-save", save), "give --drive")
+            self.assertIn("/media/BOARD-A (BOARD-A)", refused.stderr)
+            self.assertIn("/media/BOARD-B (BOARD-B)", refused.stderr)
+            self.ok(cli("--drive", "/media/BOARD-B/", "write-save", save))
+        self.assertEqual(read(second[:-3] + ".sav"), read(save))
+        self.assertNotEqual(read(first[:-3] + ".sav"), read(save))
+
+
+class Outputs(CliTestCase):
+    """Where a dump goes: opened before the cartridge is read, and never a lost file."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.image = os.path.join(WORK, "out-src.gb")
+        mkcart("gb", "-o", cls.image, "--mbc", "mbc5", "--rom-size", "1M", "--ram-size", "32K",
+               "--sav")
+        cls.board = Board("OUTPUTS", "--cart", cls.image)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.board.stop()
+
+    def dump(self, out):
+        return cli("dump-rom", out)
+
+    def test_special_files_are_written_directly(self):
+        result = self.ok(self.dump("/dev/null"))
+        self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode), "the device is still one")
+        fifo = self.path("rom.fifo")
+        os.mkfifo(fifo)
+        got = []
+        reader = threading.Thread(target=lambda: got.append(read(fifo)))
+        reader.start()
+        self.ok(self.dump(fifo))
+        reader.join(timeout=30)
+        self.assertEqual(got, [read(self.image)])
+        self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
+        self.assertIn("Success.", result.stdout)
+
+    def test_a_link_is_followed_and_the_mode_kept(self):
+        target = self.path("real-target.gb")
+        with open(target, "wb") as f:
+            f.write(b"old")
+        os.chmod(target, 0o640)
+        link = self.path("link.gb")
+        os.symlink(target, link)
+        self.ok(self.dump(link))
+        self.assertTrue(os.path.islink(link))
+        self.assertEqual(read(target), read(self.image))
+        self.assertEqual(stat.S_IMODE(os.stat(target).st_mode), 0o640)
+
+    def test_a_long_name_that_the_file_system_takes(self):
+        out = self.path("n" * 250 + ".gb")
+        self.ok(self.dump(out))
+        self.assertEqual(read(out), read(self.image))
+
+    def test_places_that_cannot_be_written_fail_before_the_read(self):
+        os.makedirs("/mnt/small", exist_ok=True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "corvane-e2e-small",
+                        "/mnt/small"], check=True)
+        try:
+            folder = self.path("a-folder")
+            os.makedirs(folder, exist_ok=True)
+            cases = [
+                (folder, "Is a directory"),
+                ("/mnt/small/rom.gb", "No space left on device"),
+                (self.path("x" * 300 + ".gb"), "File name too long"),
+                (self.path("missing/rom.gb"), "No such file or directory"),
+            ]
+            for out, reason in cases:
+                with self.subTest(reason=reason):
+                    result = self.failed(self.dump(out), "the operation failed")
+                    self.assertIn("Save file error.", result.stdout)
+                    self.assertIn(reason, result.stdout)
+                    self.assertNotIn("Start dump rom", result.stdout)
+            self.assertEqual(os.listdir("/mnt/small"), [], "nothing is left behind")
+        finally:
+            subprocess.call(["umount", "/mnt/small"])
+
+    def test_a_save_file_larger_than_the_save_is_refused(self):
+        sav = self.image[:-3] + ".sav"
+        big = self.path("big.sav")
+        with open(big, "wb") as f:
+            f.write(os.urandom(65536))
+        before = read(sav)
+        result = self.failed(cli("write-save", big), "the operation failed")
+        self.assertIn("holds 65536 bytes, more than the 32768-byte save", result.stdout)
+        out = self.path("still.sav")
+        self.ok(cli("dump-save", out))
+        self.assertEqual(read(out), before, "the cartridge's save is untouched")
 
 
 class Window(CliTestCase):

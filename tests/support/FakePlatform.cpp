@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace corvane::test {
 
@@ -14,6 +15,8 @@ struct FakePlatform::OpenFile {
     std::string path;
     OpenMode mode = OpenMode::ReadCached;
     uint32_t pos = 0;
+    bool output = false;
+    std::unique_ptr<File> staged; // an output's bytes until it is kept
 };
 
 FakePlatform::FakePlatform() = default;
@@ -174,9 +177,10 @@ int64_t FakePlatform::write(Handle h, const void* src, uint32_t length) {
     auto* f = static_cast<OpenFile*>(h);
     const auto* bytes = static_cast<const uint8_t*>(src);
     int64_t put = -1;
+    File* const target = f->staged ? f->staged.get() : file(f->path);
     if (f->native) {
         put = nativePlatform().write(f->inner, src, length);
-    } else if (File* target = file(f->path); target != nullptr && !target->failWrite) {
+    } else if (target != nullptr && !target->failWrite) {
         if (target->onWrite) {
             put = target->onWrite(bytes, length);
         } else {
@@ -212,26 +216,66 @@ int64_t FakePlatform::fileSize(const std::string& path) {
     return f ? static_cast<int64_t>(f->data.size()) : -1;
 }
 
-bool FakePlatform::replaceFile(const std::string& from, const std::string& to) {
-    if (!isFakePath(from) && !isFakePath(to)) {
-        return nativePlatform().replaceFile(from, to);
+// A fake path's output collects its bytes apart and replaces the file's only
+// when kept; other paths are the real platform's.
+Platform::Handle FakePlatform::openOutput(const std::string& path, int64_t size,
+                                          std::string* error) {
+    auto* f = new OpenFile;
+    f->path = path;
+    f->mode = OpenMode::WriteCreate;
+    f->output = true;
+    if (!isFakePath(path)) {
+        f->native = true;
+        f->inner = nativePlatform().openOutput(path, size, error);
+        if (f->inner == nullptr) {
+            delete f;
+            return nullptr;
+        }
+        return f;
     }
-    File* src = file(from);
-    if (src == nullptr || !isFakePath(to) || drive(to[0]) == nullptr) {
-        return false;
+    Drive* d = drive(path[0]);
+    File* existing = file(path);
+    if (d == nullptr || (existing != nullptr && existing->failOpen)) {
+        *error = path + ": cannot be created";
+        events.push_back({Op::OpenFailed, path, OpenMode::WriteCreate, 0, 0, 0, {}});
+        delete f;
+        return nullptr;
     }
-    File moved = *src;
-    drive(from[0])->files.erase(from.substr(3));
-    drive(to[0])->files[to.substr(3)] = moved;
+    f->staged = std::make_unique<File>();
+    if (existing != nullptr) {
+        f->staged->failWrite = existing->failWrite;
+        f->staged->onWrite = existing->onWrite;
+    }
+    events.push_back({Op::Open, path, OpenMode::WriteCreate, 0, 0, 0, {}});
+    return f;
+}
+
+bool FakePlatform::closeOutput(Handle h, bool keep, std::string* error) {
+    std::unique_ptr<OpenFile> f(static_cast<OpenFile*>(h));
+    if (f->native) {
+        return nativePlatform().closeOutput(f->inner, keep, error);
+    }
+    events.push_back({Op::Close, f->path, f->mode, 0, 0, 0, {}});
+    if (keep) {
+        drive(f->path[0])->files[f->path.substr(3)].data = f->staged->data;
+    }
     return true;
 }
 
-bool FakePlatform::removeFile(const std::string& path) {
-    if (!isFakePath(path)) {
-        return nativePlatform().removeFile(path);
+Platform::Handle FakePlatform::lockBoard(const std::string& key) {
+    const auto taken = [&](const std::vector<std::string>& keys) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    if (taken(heldElsewhere) || taken(locksHeld)) {
+        return nullptr;
     }
-    Drive* d = drive(path[0]);
-    return d != nullptr && d->files.erase(path.substr(3)) > 0;
+    locksHeld.push_back(key);
+    return new std::string(key);
+}
+
+void FakePlatform::unlockBoard(Handle lock) {
+    std::unique_ptr<std::string> key(static_cast<std::string*>(lock));
+    locksHeld.erase(std::find(locksHeld.begin(), locksHeld.end(), *key));
 }
 
 ScopedPlatform::ScopedPlatform(Platform& p) {

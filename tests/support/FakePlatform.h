@@ -68,8 +68,14 @@ public:
     int64_t write(Handle h, const void* src, uint32_t length) override;
     void close(Handle h) override;
     int64_t fileSize(const std::string& path) override;
-    bool replaceFile(const std::string& from, const std::string& to) override;
-    bool removeFile(const std::string& path) override;
+    Handle openOutput(const std::string& path, int64_t size, std::string* error) override;
+    bool closeOutput(Handle h, bool keep, std::string* error) override;
+    // Board locks live in this object: `heldElsewhere` names the lock keys
+    // that another program holds.
+    Handle lockBoard(const std::string& key) override;
+    void unlockBoard(Handle lock) override;
+    std::vector<std::string> heldElsewhere;
+    std::vector<std::string> locksHeld; // the keys this process holds now
 
 private:
     struct OpenFile;

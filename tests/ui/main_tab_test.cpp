@@ -4,6 +4,7 @@
 // file and verdict, and the refusal while the firmware page's worker runs.
 #include "UiTestUtil.h"
 
+#include "device/BoardLock.h"
 #include "device/Link.h"
 #include "tools/mkcart/MkCart.h"
 #include "ui/MainTab.h"
@@ -61,7 +62,7 @@ QString progress(MainTab& tab) {
 }
 
 const QStringList kDeviceBlock = {"--Device information--", "Driver label: VBOARD",
-                                  "Device firmware: KRV_PCB02_FW303", "\r\n"};
+                                  "Device firmware: KRV_PCB02_FW303", "Board location: F", "\r\n"};
 
 std::vector<uint8_t> gbImage(Mapper mapper, uint32_t romSize, uint32_t ramSize) {
     GbSpec spec;
@@ -628,6 +629,68 @@ private slots:
         tab.push_info();
         QVERIFY(
             tab.log()->toPlainText().contains(QStringLiteral("--GB/GBC Cartridge information--")));
+    }
+
+    // Info on a GBA cartridge, another cartridge put in, Dump: the run stops
+    // before the transfer, and no file is written.
+    void cartridgeSwappedAfterInfo() {
+        uitest::Bench bench;
+        bench.attach(
+            uitest::cartridge(gbaImage("AWRP", GbaSave::Flash64k), gbaConfig(GbaSave::Flash64k)));
+        QTemporaryDir tmp;
+        uitest::ScriptedDialogs dialogs;
+        MainTab tab;
+        tab.setFileDialogs(&dialogs);
+        tab.push_info();
+        QCOMPARE(tab.settings()->getSysType(), 1);
+        bench.attach(uitest::cartridge(gbImage(Mapper::Mbc5, 0x100000, 0x8000)));
+        dialogs.answers = QStringList{tmp.filePath("swapped.gba")};
+        const int since = uitest::mark(tab.log());
+        tab.push_read_rom();
+        QVERIFY(runToVerdict(tab));
+        CHECK_LINES(tab.log(), since,
+                    (QStringList{"Reading data from ROM to file:\n" + tmp.filePath("swapped.gba"),
+                                 "The cartridge in the board is not the one Info found (it was "
+                                 "changed, or the settings name another system); run Info again. "
+                                 "Nothing was done.",
+                                 ">Operation failure.", kRule}));
+        QVERIFY(!QFile::exists(tmp.filePath("swapped.gba")));
+    }
+
+    // Another program holds the board: Info and the transfers say so and
+    // send nothing to it. With two boards attached, Info names both.
+    void otherProgramsAndOtherBoards() {
+        uitest::Bench bench;
+        bench.attach(uitest::cartridge(gbImage(Mapper::Mbc5, 0x8000, 0x2000)));
+        uitest::ScriptedDialogs dialogs;
+        QTemporaryDir tmp;
+        MainTab tab;
+        tab.setFileDialogs(&dialogs);
+        tab.push_info();
+        bench.fake.heldElsewhere = {corvane::boardLockKey("F")};
+        const QString busy = QStringLiteral(
+            "The board is in use by another program; try again when it has finished.");
+        int since = uitest::mark(tab.log());
+        bench.fake.clearEvents();
+        tab.push_info();
+        QVERIFY(tab.log()->toPlainText().contains(busy));
+        QVERIFY(bench.fake.writesTo("CMD.CMD").empty());
+        since = uitest::mark(tab.log());
+        dialogs.answers = QStringList{tmp.filePath("busy.gb")};
+        tab.push_read_rom();
+        CHECK_LINES(tab.log(), since, QStringList{busy});
+        QVERIFY(bench.fake.writesTo("CMD.CMD").empty());
+        QCOMPARE(buttonState(tab), QStringLiteral("idle"));
+
+        bench.fake.heldElsewhere.clear();
+        corvane::vboard::BoardModel second(uitest::cartridge(gbImage(Mapper::Mbc1, 0x8000, 0)));
+        corvane::vboard::attachBoard(bench.fake, 'G', second, "OTHER");
+        since = uitest::mark(tab.log());
+        tab.push_info();
+        QVERIFY(tab.log()->toPlainText().contains(
+            QStringLiteral("More boards are attached: G (OTHER). The one above is used; unplug "
+                           "the others to use another.")));
+        corvane::vboard::detachBoard(bench.fake, 'G');
     }
 };
 

@@ -405,14 +405,27 @@ TEST_F(WorkerTest, FailuresEndWithTheirLinesAndVerdictZero) {
     EXPECT_EQ(o.lines, (QStringList{"Read file :" + half, "Read File error."}));
     EXPECT_EQ(o.verdict, 0);
 
-    // A longer input file: only its first ramSize bytes are used.
+    // A longer input file would be written only in part: refused, with both
+    // sizes, before the cartridge is touched. A clock block after the save
+    // memory (the layout emulators keep) is not written and said so.
+    const std::vector<uint8_t> saveBefore = board->cartridge().saveImage();
     const QString big = path("big.sav");
     std::vector<uint8_t> bigBytes(0x10000, 0x33);
     std::fill(bigBytes.begin(), bigBytes.begin() + 0x8000, 0x44);
     writeFile(big, bigBytes);
     o = run(3, script("gb_mbc5.nut"), big, 0x8000, 0x8000);
+    EXPECT_EQ(o.verdict, 0);
+    EXPECT_EQ(o.lines, (QStringList{"Read file :" + big,
+                                    "The save file holds 65536 bytes, more than the 32768-byte "
+                                    "save; the cartridge was not touched."}));
+    EXPECT_TRUE(board->cartridge().saveImage() == saveBefore);
+    bigBytes.resize(0x8000 + 48);
+    writeFile(big, bigBytes);
+    o = run(3, script("gb_mbc5.nut"), big, 0x8000, 0x8000);
     EXPECT_EQ(o.verdict, 1);
-    EXPECT_EQ(o.lines.value(1), "Read 32768 Bytes");
+    EXPECT_EQ(o.lines.value(1), "The save file's last 48 bytes are a clock; only its 32768 bytes "
+                                "of save memory are written.");
+    EXPECT_EQ(o.lines.value(2), "Read 32768 Bytes");
     EXPECT_TRUE(board->cartridge().saveImage() == std::vector<uint8_t>(0x8000, 0x44));
 
     // Scripts: missing, broken, without the entry function, with the wrong arity.
@@ -507,7 +520,6 @@ TEST_F(WorkerTest, BoardVanishingMidTransferFailsAndKeepsTheUsersFile) {
     const QString out = path("keep.bin");
     const std::vector<uint8_t> keep = {'k', 'e', 'e', 'p'};
     const QString input = path("in.sav");
-    writeFile(input, mkcart::randomBytes(0x20000, 3));
 
     struct Row {
         const char* name;
@@ -544,6 +556,7 @@ TEST_F(WorkerTest, BoardVanishingMidTransferFailsAndKeepsTheUsersFile) {
             insert(gbaCart(shape), row.faults);
         }
         writeFile(out, keep);
+        writeFile(input, mkcart::randomBytes(static_cast<size_t>(row.ramSize), 3));
         const bool writes = (row.operation & 1) != 0;
         const Outcome o = run(row.operation, script(row.operation < 4 ? "gb_mbc5.nut" : "gba.nut"),
                               writes ? input : out, row.romSize, row.ramSize, row.ramType);
