@@ -247,10 +247,11 @@ public:
         }
         const size_t slash = f->target.find_last_of(L"\\/");
         const std::wstring dir = slash == std::wstring::npos ? L"." : f->target.substr(0, slash);
-        for (int attempt = 0; attempt < 100 && f->h == INVALID_HANDLE_VALUE; ++attempt) {
+        for (unsigned attempt = 0; attempt < 100 && f->h == INVALID_HANDLE_VALUE; ++attempt) {
             wchar_t name[32];
-            swprintf(name, 32, L"\\.corvane-%08lx.tmp",
-                     static_cast<unsigned long>(GetTickCount() * 2654435761u + attempt));
+            const unsigned long tag =
+                (GetTickCount() ^ GetCurrentProcessId()) * 2654435761u + attempt;
+            swprintf(name, 32, L"\\.corvane-%08lx.tmp", tag);
             f->temp = dir + name;
             f->h = CreateFileW(f->temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
