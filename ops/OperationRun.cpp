@@ -217,6 +217,7 @@ bool OperationRun::flashFits(int32_t size) {
 int OperationRun::execute() {
     cancelFlag = 0;
     transferPos = 0;
+    saveScan = {};
     releaseTransfer();
 
     if ((operation == kGbaReadSave || operation == kGbaWriteSave) &&
@@ -331,6 +332,9 @@ int OperationRun::execute() {
         if (writeWholeFile(userFile, transferBuf, n) != n) {
             say(kSaveError);
             return finish(0);
+        }
+        if (operation == kGbaReadRom) {
+            saveScan = findGbaSaveId(transferBuf, static_cast<size_t>(n));
         }
     }
     return finish(1);
