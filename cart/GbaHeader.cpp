@@ -12,8 +12,12 @@ namespace corvane {
 
 namespace {
 
+constexpr int kTitleOffset = 0xA0;
+constexpr int kTitleSize = 12;
 constexpr int kGameCodeOffset = 0xAC;
 constexpr int kGameCodeSize = 4;
+constexpr int kMakerOffset = 0xB0;
+constexpr int kMakerSize = 2;
 
 struct SaveKey {
     const char* key;
@@ -78,6 +82,19 @@ std::string text(std::string_view field) {
     return toValidUtf8(field.data(), field.size());
 }
 
+// A header field up to its first zero byte, without trailing blanks, with
+// every byte outside printable ASCII shown as '?'.
+std::string headerText(const uint8_t* field, int width) {
+    std::string out;
+    for (int i = 0; i < width && field[i] != 0; ++i) {
+        out += field[i] >= 0x20 && field[i] < 0x7F ? static_cast<char>(field[i]) : '?';
+    }
+    while (!out.empty() && out.back() == ' ') {
+        out.pop_back();
+    }
+    return out;
+}
+
 } // namespace
 
 bool decodeGbaHeader(const uint8_t* block, GbaCartInfo& info, const GbaGameTable& table) {
@@ -115,6 +132,14 @@ bool decodeGbaHeader(const uint8_t* block, GbaCartInfo& info, const GbaGameTable
 
 bool decodeGbaHeader(const uint8_t* block, GbaCartInfo& info) {
     return decodeGbaHeader(block, info, GbaGameTable::builtIn());
+}
+
+GbaHeaderFields readGbaHeaderFields(const uint8_t* block) {
+    GbaHeaderFields fields;
+    fields.title = headerText(block + kTitleOffset, kTitleSize);
+    fields.gameCode = headerText(block + kGameCodeOffset, kGameCodeSize);
+    fields.maker = headerText(block + kMakerOffset, kMakerSize);
+    return fields;
 }
 
 } // namespace corvane

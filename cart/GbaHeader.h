@@ -41,4 +41,16 @@ bool decodeGbaHeader(const uint8_t* block, GbaCartInfo& info, const GbaGameTable
 // The same with the built-in table.
 bool decodeGbaHeader(const uint8_t* block, GbaCartInfo& info);
 
+// What the header itself says, for a cartridge the game table does not know.
+// Each field is printable ASCII; any other byte (a damaged or blank header)
+// shows as '?', so a field can always be printed as it is.
+struct GbaHeaderFields {
+    std::string title;    // 0xA0, 12 bytes, up to the first zero byte, trailing blanks dropped
+    std::string gameCode; // 0xAC, 4 bytes, as the title
+    std::string maker;    // 0xB0, 2 bytes, as the title: the maker code ("01")
+};
+
+// Reads the three fields from block (at least 0xB2 bytes). Pure.
+GbaHeaderFields readGbaHeaderFields(const uint8_t* block);
+
 } // namespace corvane

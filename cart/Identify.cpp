@@ -5,6 +5,7 @@
 #include "device/CartOps.h"
 #include "device/Link.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
@@ -84,11 +85,53 @@ CartridgeReport identifyCartridge() {
     }
     if (!decodeGbaHeader(block.data(), report.gba)) {
         report.outcome = Outcome::Unrecognised;
-    } else {
-        report.outcome = report.gba.romSize != 0 ? Outcome::Gba : Outcome::GbaUnknown;
-        report.identity = identityOf(1, block.data());
+        return report;
     }
+    report.identity = identityOf(1, block.data());
+    report.gbaHeader = readGbaHeaderFields(block.data());
+    if (report.gba.romSize != 0) {
+        report.outcome = Outcome::Gba;
+        return report;
+    }
+    report.romProbe = probeGbaRomSize();
+    report.outcome = report.romProbe.end == GbaRomSizeProbe::End::ReadFailed
+                         ? Outcome::GbaReadFailed
+                         : Outcome::GbaUnknown;
     return report;
+}
+
+namespace {
+
+// The board's GBA ROM read counts its address in halfwords.
+bool readGbaRom(uint32_t byteAddress, uint8_t* dst, int32_t length) {
+    const ReadOp read = cartOps().gbaCpuRead;
+    return read != nullptr && read(byteAddress / 2, dst, length) == length;
+}
+
+} // namespace
+
+GbaRomSizeProbe probeGbaRomSize() {
+    return probeGbaRomSize(readGbaRom);
+}
+
+bool scanGbaSaveId(int32_t romSize, GbaSaveScan& scan,
+                   const std::function<void(int32_t, int32_t)>& progress) {
+    constexpr int32_t kPiece = 0x100000;
+    if (romSize <= 0 || romSize > kGbaRomSpace) {
+        return false;
+    }
+    std::vector<uint8_t> rom(static_cast<size_t>(romSize));
+    for (int32_t at = 0; at < romSize; at += kPiece) {
+        const int32_t length = std::min(kPiece, romSize - at);
+        if (!readGbaRom(static_cast<uint32_t>(at), rom.data() + at, length)) {
+            return false;
+        }
+        if (progress) {
+            progress(at + length, romSize);
+        }
+    }
+    scan = findGbaSaveId(rom.data(), rom.size());
+    return true;
 }
 
 int64_t FlashProbe::sizeBytes() const {

@@ -9,8 +9,11 @@
 
 #include "cart/GbHeader.h"
 #include "cart/GbaHeader.h"
+#include "cart/GbaRomSize.h"
+#include "cart/GbaSaveId.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,10 +46,12 @@ struct CartridgeReport {
         GbInitFailed,  // the GB/GBC mode selection did not reach the board
         GbReadFailed,  // the GB/GBC header read gave anything but 8 KiB
         GbaInitFailed, // the GBA mode selection did not reach the board
-        GbaReadFailed, // the GBA header read gave anything but 8 KiB
+        GbaReadFailed, // the GBA header read gave anything but 8 KiB, or a read of
+                       // the ROM size probe failed
         Gb,            // a GB/GBC cartridge: gb holds its header
         Gba,           // a GBA cartridge found in the game table: gba holds its row
-        GbaUnknown,    // a GBA header whose game is not in the table
+        GbaUnknown,    // a GBA header whose game is not in the table: gbaHeader
+                       // holds its fields, romProbe the ROM size found on the bus
         Unrecognised,  // neither header recognised (no cartridge, dirty contact, ...)
     };
     Outcome outcome = Outcome::NoBoard;
@@ -56,11 +61,23 @@ struct CartridgeReport {
     GbCartInfo gb;
     GbaCartInfo gba;
     CartridgeIdentity identity; // set for Gb, Gba, GbaUnknown and Unrecognised
+    GbaHeaderFields gbaHeader;  // every accepted GBA header
+    GbaRomSizeProbe romProbe;   // GbaUnknown only
 };
 
 constexpr int32_t kHeaderBlockSize = 0x2000;
 
 CartridgeReport identifyCartridge();
+
+// The ROM size probe through the GBA access operations (GBA mode must be
+// selected).
+GbaRomSizeProbe probeGbaRomSize();
+
+// Reads romSize bytes of ROM through the GBA access operations (GBA mode must
+// be selected) in 1 MiB pieces, calling progress(done, romSize) after each,
+// and looks for the save library's ID in them. False when a read fails.
+bool scanGbaSaveId(int32_t romSize, GbaSaveScan& scan,
+                   const std::function<void(int32_t done, int32_t total)>& progress = {});
 
 // The Common Flash Interface query of a GB/GBC flash cartridge, issued with
 // the GB/GBC access operations (GB/GBC mode must be selected): enter the query

@@ -273,6 +273,7 @@ int OperationRun::execute() {
     transferPos = 0;
     finishMessage = nullptr;
     written_ = {};
+    saveScan = {};
     releaseTransfer();
 
     const bool gba = operation >= kGbaReadRom;
@@ -410,6 +411,9 @@ int OperationRun::execute() {
         }
         written_ = {n, crc32(transferBuf, static_cast<size_t>(n)),
                     sha1Hex(transferBuf, static_cast<size_t>(n))};
+        if (operation == kGbaReadRom) {
+            saveScan = findGbaSaveId(transferBuf, static_cast<size_t>(n));
+        }
     }
     if (finishMessage != nullptr) {
         logMessage(finishMessage);

@@ -13,6 +13,7 @@
 // translation of the fixed messages.
 #pragma once
 
+#include "cart/GbaSaveId.h"
 #include "cart/Identify.h"
 #include "script/ScriptWorker.h"
 
@@ -56,6 +57,11 @@ public:
         std::string sha1;
     };
     const Written& written() const { return written_; }
+
+    // After a GBA ROM read that succeeded: the save library's ID in the ROM
+    // read, for a front end to report (the save memory of a game the table
+    // does not know). Cleared at the start of every run.
+    GbaSaveScan saveScan;
 
     // ScriptWorker
     std::string scriptFile() const override { return scriptFilePath; }

@@ -349,6 +349,46 @@
         <source>Flash chip is 8bit width</source>
         <translation>闪存芯片为 8 位宽</translation>
     </message>
+    <message>
+        <source> (from the header)</source>
+        <translation> （来自卡带头）</translation>
+    </message>
+    <message>
+        <source>Game code: </source>
+        <translation>游戏代码：</translation>
+    </message>
+    <message>
+        <source>Maker: </source>
+        <translation>厂商代码：</translation>
+    </message>
+    <message>
+        <source> (found on the cartridge bus)</source>
+        <translation> （由卡带总线探测）</translation>
+    </message>
+    <message>
+        <source>Save type: Dump finds it in the ROM.</source>
+        <translation>存档类型：“读取 ROM”时从 ROM 中查找。</translation>
+    </message>
+    <message>
+        <source>The settings offer no ROM size this small: Dump copies more than the ROM holds.</source>
+        <translation>设置中没有这么小的 ROM 容量：“读取 ROM”读出的数据会多于 ROM 的实际内容。</translation>
+    </message>
+    <message>
+        <source>Save type from the ROM: none found.</source>
+        <translation>ROM 中的存档类型：未找到。</translation>
+    </message>
+    <message>
+        <source>Save type from the ROM: it names two different ones; choose one by hand.</source>
+        <translation>ROM 中的存档类型：ROM 写有两种不同的类型，请手动选择。</translation>
+    </message>
+    <message>
+        <source>Save type from the ROM: </source>
+        <translation>ROM 中的存档类型：</translation>
+    </message>
+    <message>
+        <source>The ROM does not tell a 512 B EEPROM from an 8 KB one: 8 KB is set; choose 512 B for the smaller.</source>
+        <translation>ROM 无法区分 512 B 与 8 KB 的 EEPROM：已设为 8 KB；如为较小的芯片，请选择 512 B。</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

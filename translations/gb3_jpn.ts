@@ -349,6 +349,46 @@
         <source>Flash chip is 8bit width</source>
         <translation>フラッシュチップは 8 ビット幅です</translation>
     </message>
+    <message>
+        <source> (from the header)</source>
+        <translation> （ヘッダーより）</translation>
+    </message>
+    <message>
+        <source>Game code: </source>
+        <translation>ゲームコード：</translation>
+    </message>
+    <message>
+        <source>Maker: </source>
+        <translation>メーカーコード：</translation>
+    </message>
+    <message>
+        <source> (found on the cartridge bus)</source>
+        <translation> （カートリッジバスで検出）</translation>
+    </message>
+    <message>
+        <source>Save type: Dump finds it in the ROM.</source>
+        <translation>セーブの種類：「ダンプ」の際に ROM から検出します。</translation>
+    </message>
+    <message>
+        <source>The settings offer no ROM size this small: Dump copies more than the ROM holds.</source>
+        <translation>設定にこれほど小さい ROM サイズはありません：「ダンプ」は ROM の内容より多く読み出します。</translation>
+    </message>
+    <message>
+        <source>Save type from the ROM: none found.</source>
+        <translation>ROM のセーブの種類：見つかりません。</translation>
+    </message>
+    <message>
+        <source>Save type from the ROM: it names two different ones; choose one by hand.</source>
+        <translation>ROM のセーブの種類：ROM に異なる 2 種類が記されています。手動で選んでください。</translation>
+    </message>
+    <message>
+        <source>Save type from the ROM: </source>
+        <translation>ROM のセーブの種類：</translation>
+    </message>
+    <message>
+        <source>The ROM does not tell a 512 B EEPROM from an 8 KB one: 8 KB is set; choose 512 B for the smaller.</source>
+        <translation>ROM からは 512 B と 8 KB の EEPROM を区別できません：8 KB に設定しました。小さい方なら 512 B を選んでください。</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

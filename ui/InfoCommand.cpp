@@ -8,6 +8,7 @@
 #include "device/Link.h"
 #include "ui/Console.h"
 #include "ui/Settings.h"
+#include "workers/FamicomThread.h"
 
 #include <QStringList>
 
@@ -24,6 +25,8 @@ QString utf8(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+const char* const kSaveKindNames[] = {"SRAM", "FLASH", "EEP"};
+
 } // namespace
 
 void MainTab::push_info() {
@@ -34,6 +37,7 @@ void MainTab::push_info() {
     infoIdentity_.reset();
     const std::vector<corvane::BoardEntry> boards = corvane::findBoards();
     const corvane::CartridgeReport report = corvane::identifyCartridge();
+    unknownGba_ = report.outcome == Outcome::GbaUnknown;
     if (report.outcome == Outcome::NoBoard) {
         info(tr("Can not found dump device."));
         return;
@@ -98,11 +102,28 @@ void MainTab::push_info() {
         info(tr(" 3.Switch correct volte on dump board."));
         info(tr(" 4.Try again."));
         break;
-    case Outcome::GbaUnknown:
+    case Outcome::GbaUnknown: {
         infoIdentity_ = report.identity;
+        // Not in the game table: what the header and the cartridge bus tell,
+        // each with where it came from. The save type is named only by the
+        // ROM's contents, which a Dump reads.
+        const corvane::GbaHeaderFields& header = report.gbaHeader;
+        const QString fromHeader = tr(" (from the header)");
         info(tr("Detect GBA cartridge, but can not detect detail."));
+        info(tr("Title: ") + utf8(header.title) + fromHeader);
+        info(tr("Game code: ") + utf8(header.gameCode) + fromHeader);
+        info(tr("Maker: ") + utf8(header.maker) + fromHeader);
+        info(tr("ROM Size: ") + kilobytes(report.romProbe.romSize) + tr("KB") +
+             tr(" (found on the cartridge bus)"));
+        info(tr("Save type: Dump finds it in the ROM."));
         settingsPanel->switchSystem(1);
+        settingsPanel->setItem1Value(report.romProbe.romSize);
+        if (settingsPanel->getGbaRomSize() != report.romProbe.romSize) {
+            info(tr("The settings offer no ROM size this small: Dump copies more than the ROM "
+                    "holds."));
+        }
         break;
+    }
     case Outcome::Gba: {
         infoIdentity_ = report.identity;
         const corvane::GbaCartInfo& gba = report.gba;
@@ -124,4 +145,28 @@ void MainTab::push_info() {
     }
     }
     console->appendRule();
+}
+
+void MainTab::reportSaveFromRom() {
+    using Result = corvane::GbaSaveScan::Result;
+    const corvane::GbaSaveScan& scan = worker->saveScan;
+    if (scan.result == Result::None) {
+        info(tr("Save type from the ROM: none found."));
+        return;
+    }
+    if (scan.result == Result::Conflict) {
+        info(tr("Save type from the ROM: it names two different ones; choose one by hand."));
+        return;
+    }
+    const corvane::GbaSaveId& id = scan.id;
+    const QString size =
+        id.size <= 1024 ? QString::number(id.size) + tr("B") : kilobytes(id.size) + tr("KB");
+    info(tr("Save type from the ROM: ") + QString::fromLatin1(kSaveKindNames[id.kind]) + " " +
+         size + " (" + utf8(id.id) + ")");
+    if (!id.sizeKnown) {
+        info(tr("The ROM does not tell a 512 B EEPROM from an 8 KB one: 8 KB is set; choose "
+                "512 B for the smaller."));
+    }
+    settingsPanel->setItem2Value(id.kind);
+    settingsPanel->setItem3Value(id.size);
 }

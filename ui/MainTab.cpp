@@ -121,6 +121,9 @@ void MainTab::print_error(int err) {
     if (err == 0) {
         console->appendLine(tr(">Operation failure."));
     } else if (err == 1) {
+        if (unknownGba_ && worker->operation == corvane::kGbaReadRom) {
+            reportSaveFromRom();
+        }
         console->appendLine(tr(">Success!"));
     }
     console->appendRule();

@@ -59,6 +59,9 @@ private:
     enum class Transfer { ReadRom, ReadRam, WriteFlash, WriteRam };
     void runTransfer(Transfer transfer);
     void probeFlash();
+    // After a GBA ROM dump of a cartridge that Info found not in the game
+    // table: the save type the ROM names, set in the panel.
+    void reportSaveFromRom();
     // True (after a line saying so) while the firmware page's worker holds
     // the board.
     bool refuseWhileBoardBusy();
@@ -85,4 +88,6 @@ private:
     // The cartridge the last Info found; a transfer checks that it is still
     // in the slot.
     std::optional<corvane::CartridgeIdentity> infoIdentity_;
+    // The last Info found a GBA game not in the table.
+    bool unknownGba_ = false;
 };

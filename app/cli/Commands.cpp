@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -124,6 +125,45 @@ std::string describe(const BoardEntry& b) {
     return b.drive + " (" + b.label + ")";
 }
 
+// The save memory of a game the table does not know, for a save command
+// whose options leave it open: what the options give, the rest from the
+// ROM's save library ID. False (after saying why) when that settles nothing.
+// The ROM does not tell a 512-byte EEPROM from an 8 KiB one: a save file to
+// write tells it by its length, a dump takes 8 KiB.
+bool saveFromScan(const Options& o, const std::optional<GbaSaveScan>& scan, int32_t& ramType,
+                  int32_t& ramSize) {
+    if (!scan) {
+        fail("the game is not in the table, so its save memory is not known: add --scan to find"
+             " it in the ROM, or give --save-kind and --save-size");
+        return false;
+    }
+    if (scan->result != GbaSaveScan::Result::Found) {
+        fail("the ROM does not settle the save memory (" + describeSaveScan(*scan) +
+             "); give --save-kind and --save-size");
+        return false;
+    }
+    const GbaSaveId& id = scan->id;
+    if (o.saveKind && *o.saveKind != id.kind && !o.saveSize) {
+        fail("--save-kind differs from the save memory the ROM names; give --save-size too");
+        return false;
+    }
+    ramType = o.saveKind.value_or(id.kind);
+    if (o.saveSize) {
+        ramSize = *o.saveSize;
+    } else if (id.sizeKnown || o.command != Command::WriteSave) {
+        ramSize = id.size;
+    } else {
+        const int64_t length = fileSize(o.file);
+        if (length != 0x200 && length != 0x2000) {
+            fail("the ROM does not tell a 512-byte EEPROM from an 8 KiB one, and " + o.file +
+                 " is neither size; give --save-size");
+            return false;
+        }
+        ramSize = static_cast<int32_t>(length);
+    }
+    return true;
+}
+
 } // namespace
 
 int runCommand(const Options& o) {
@@ -181,8 +221,33 @@ int runCommand(const Options& o) {
         fail("no dump board at " + drive);
         return 1;
     }
+    using Outcome = CartridgeReport::Outcome;
+    const bool gbHeader = report.outcome == Outcome::Gb;
+    const bool gbaHeader = report.outcome == Outcome::Gba || report.outcome == Outcome::GbaUnknown;
+    const bool unknownGba = report.outcome == Outcome::GbaUnknown;
+    const bool save = o.command == Command::DumpSave || o.command == Command::WriteSave;
+
+    // The save library's ID from the whole ROM, read on demand: for info,
+    // and for a save of a game the table does not know when the options
+    // leave its save memory open.
+    std::optional<GbaSaveScan> scan;
+    if (o.scan && gbaHeader &&
+        (o.command == Command::Info || (save && unknownGba && !(o.saveKind && o.saveSize)))) {
+        const int32_t size =
+            o.romSize.value_or(unknownGba ? report.romProbe.romSize : report.gba.romSize);
+        Progress progress(o.quiet);
+        GbaSaveScan found;
+        const bool read = scanGbaSaveId(
+            size, found, [&](int32_t done, int32_t total) { progress.update(done, total); });
+        progress.clear();
+        if (!read) {
+            fail("the ROM could not be read to look for the save library's ID");
+            return 1;
+        }
+        scan = found;
+    }
     if (!o.quiet || o.command == Command::Info) {
-        printReport(report);
+        printReport(report, scan ? &*scan : nullptr);
     }
     if (!reportUsable(report)) {
         return 1;
@@ -190,9 +255,6 @@ int runCommand(const Options& o) {
     if (o.command == Command::Info) {
         return 0;
     }
-    using Outcome = CartridgeReport::Outcome;
-    const bool gbHeader = report.outcome == Outcome::Gb;
-    const bool gbaHeader = report.outcome == Outcome::Gba || report.outcome == Outcome::GbaUnknown;
 
     // The settings: the options where given, else what the header says. A
     // flash cartridge may be blank (no header at all): it is a GB/GBC one
@@ -203,7 +265,6 @@ int runCommand(const Options& o) {
         fail("the cartridge could not be identified; give --system and the sizes to go on");
         return 1;
     }
-    const bool save = o.command == Command::DumpSave || o.command == Command::WriteSave;
 
     int32_t romSize = 0;
     int32_t ramSize = 0;
@@ -227,11 +288,17 @@ int runCommand(const Options& o) {
         }
     } else {
         script = kGbaScript;
-        romSize = o.romSize.value_or(report.outcome == Outcome::Gba ? report.gba.romSize : 0);
+        romSize = o.romSize.value_or(report.outcome == Outcome::Gba ? report.gba.romSize
+                                     : unknownGba                   ? report.romProbe.romSize
+                                                                    : 0);
         ramSize = o.saveSize.value_or(report.outcome == Outcome::Gba ? report.gba.ramSize : 0);
         ramType = o.saveKind.value_or(report.outcome == Outcome::Gba ? report.gba.ramType : -1);
         if (o.command == Command::Flash) {
             fail("programming GBA flash cartridges is not supported");
+            return 1;
+        }
+        if (save && unknownGba && !(o.saveKind && o.saveSize) &&
+            !saveFromScan(o, scan, ramType, ramSize)) {
             return 1;
         }
         // The kind decides which commands reach the save chip; a guess could
@@ -332,6 +399,9 @@ int runCommand(const Options& o) {
     if (!writing && !o.quiet) {
         const OperationRun::Written& w = run.written();
         printChecksums(o.file, w.size, w.crc32, w.sha1, o.command == Command::DumpRom);
+        if (run.operation == kGbaReadRom) {
+            std::printf("Save (ROM): %s\n", describeSaveScan(run.saveScan).c_str());
+        }
     }
     std::printf("Success.\n");
     return 0;

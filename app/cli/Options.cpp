@@ -33,6 +33,9 @@ Options:
                     this program)
   --force           flash a file even when it does not look like a GB/GBC
                     ROM image (no boot logo at 0x104)
+  --scan            GBA: read the whole ROM and name the save memory from the
+                    save library's ID in it, for a game not in the table
+                    (info, dump-save, write-save; a ROM dump always looks)
   -q, --quiet       print only errors and the result
   -h, --help        show this help
   --version         show the version
@@ -93,6 +96,8 @@ Options parseArguments(const std::vector<std::string>& args) {
             o.quiet = true;
         } else if (a == "--force") {
             o.force = true;
+        } else if (a == "--scan") {
+            o.scan = true;
         } else if (a == "--drive") {
             o.drive = value("--drive");
         } else if (a == "--system") {

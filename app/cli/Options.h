@@ -24,6 +24,9 @@ struct Options {
     std::string mapperDir;
     bool quiet = false;
     bool force = false; // flash a file that does not look like a GB/GBC image
+    // Read the ROM and look for the save library's ID (info, dump-save and
+    // write-save of GBA cartridges; a ROM dump always looks).
+    bool scan = false;
 };
 
 // Parses the arguments after the program's name. Prints the help or the

@@ -29,7 +29,53 @@ const char* saveKindName(int32_t kind) {
     }
 }
 
+std::string hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%06X", value);
+    return text;
+}
+
+std::string idAt(const GbaSaveId& id) {
+    return "\"" + id.id + "\" at " + hex(id.offset);
+}
+
+// Where the ROM size of a cartridge not in the table came from.
+std::string probeSource(const GbaRomSizeProbe& probe) {
+    switch (probe.end) {
+    case GbaRomSizeProbe::End::OpenBus:
+        return "cartridge bus: open bus past the end";
+    case GbaRomSizeProbe::End::Mirror:
+        return "cartridge bus: the ROM repeats past the end";
+    case GbaRomSizeProbe::End::Full:
+        return "cartridge bus: ROM up to the top of the address space";
+    case GbaRomSizeProbe::End::ReadFailed:
+        break;
+    }
+    return "cartridge bus: not read";
+}
+
 } // namespace
+
+std::string describeSaveScan(const GbaSaveScan& scan) {
+    switch (scan.result) {
+    case GbaSaveScan::Result::None:
+        return "none found (ROM: no save library ID; a game without a save, or one that drives"
+               " its save chip with its own code)";
+    case GbaSaveScan::Result::Conflict:
+        return "not settled (ROM: IDs of two save memories, " + idAt(scan.id) + " and " +
+               idAt(scan.other) + "; give --save-kind and --save-size)";
+    case GbaSaveScan::Result::Found:
+        break;
+    }
+    std::string text = std::string(saveKindName(scan.id.kind)) + ", " + kib(scan.id.size) +
+                       " (ROM: save library ID " + idAt(scan.id);
+    if (!scan.id.sizeKnown) {
+        text +=
+            "; the ROM does not tell a 512-byte EEPROM from an 8 KiB one: " + kib(scan.id.size) +
+            " taken, give --save-size 512 for the smaller";
+    }
+    return text + ")";
+}
 
 void fail(const std::string& message) {
     std::fprintf(stderr, "corvane-cli: %s\n", message.c_str());
@@ -67,7 +113,7 @@ bool reportUsable(const CartridgeReport& r) {
     }
 }
 
-void printReport(const CartridgeReport& r) {
+void printReport(const CartridgeReport& r, const GbaSaveScan* scan) {
     using Outcome = CartridgeReport::Outcome;
     std::printf("Board:      %s at %s (firmware %s)\n", r.volumeLabel.c_str(), r.drive.c_str(),
                 r.firmware.c_str());
@@ -94,8 +140,19 @@ void printReport(const CartridgeReport& r) {
         return;
     }
     case Outcome::GbaUnknown:
-        std::printf("Cartridge:  GBA (game not in the table: give --rom-size, --save-kind and"
-                    " --save-size)\n");
+        std::printf("Cartridge:  GBA, a game not in the table: what follows comes from the"
+                    " cartridge itself\n");
+        std::printf("Title:      %s (header)\n", r.gbaHeader.title.c_str());
+        std::printf("Game code:  %s (header)\n", r.gbaHeader.gameCode.c_str());
+        std::printf("Maker:      %s (header)\n", r.gbaHeader.maker.c_str());
+        std::printf("ROM size:   %s (%s)\n", kib(r.romProbe.romSize).c_str(),
+                    probeSource(r.romProbe).c_str());
+        if (scan != nullptr) {
+            std::printf("Save:       %s\n", describeSaveScan(*scan).c_str());
+        } else {
+            std::printf("Save:       not known yet (the ROM names it: 'info --scan' reads the"
+                        " ROM to find it, and a ROM dump finds it too)\n");
+        }
         return;
     case Outcome::Gba:
         std::printf("Cartridge:  GBA\n");
@@ -106,6 +163,9 @@ void printReport(const CartridgeReport& r) {
         std::printf("ROM size:   %s\n", kib(r.gba.romSize).c_str());
         std::printf("Save:       %s, %s\n", r.gba.ramSize ? saveKindName(r.gba.ramType) : "none",
                     kib(r.gba.ramSize).c_str());
+        if (scan != nullptr) {
+            std::printf("Save (ROM): %s\n", describeSaveScan(*scan).c_str());
+        }
         return;
     }
 }

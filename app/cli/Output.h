@@ -20,8 +20,13 @@ std::string kib(int64_t bytes);
 // asked about its cartridge.
 bool reportUsable(const CartridgeReport& r);
 
-// What the report says, as lines for the terminal.
-void printReport(const CartridgeReport& r);
+// What the report says, as lines for the terminal. For a GBA cartridge, scan
+// (when given) is what a look through its ROM found.
+void printReport(const CartridgeReport& r, const GbaSaveScan* scan = nullptr);
+
+// What a look through a GBA ROM found, and where it came from: "FLASH,
+// 128 KiB (ROM: save library ID "FLASH1M_V103" at 0x0001F4)".
+std::string describeSaveScan(const GbaSaveScan& scan);
 
 // The file a dump wrote, its size and the checksums dump lists identify dumps
 // by; for a ROM, whether it is a known good dump.

@@ -247,6 +247,36 @@ TEST(GbaHeader, FieldsEndAtTheirWidth) {
     EXPECT_EQ(info.ramSize, 131072);
 }
 
+TEST(GbaHeader, FieldsOfTheHeaderItself) {
+    struct Case {
+        std::string title, code, maker; // the header's bytes (12, 4, 2 at most)
+        const char* wantTitle;
+        const char* wantCode;
+        const char* wantMaker;
+    };
+    const Case cases[] = {
+        {"HOMEBREWGAME", "HBGE", "01", "HOMEBREWGAME", "HBGE", "01"}, // every byte used
+        {"PROTO  ", "AB", "", "PROTO", "AB", ""},                     // zero ends, blanks dropped
+        {"T\x01\xFF\x1B[2J",
+         "A\xE9"
+         "C",
+         "\x7F"
+         "0",
+         "T???[2J", "A?C", "?0"}, // no control bytes
+        {"", "", "", "", "", ""}, // blank header
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> block(0xB2, 0x00);
+        std::memcpy(&block[0xA0], c.title.data(), c.title.size());
+        std::memcpy(&block[0xAC], c.code.data(), c.code.size());
+        std::memcpy(&block[0xB0], c.maker.data(), c.maker.size());
+        const GbaHeaderFields f = readGbaHeaderFields(block.data());
+        EXPECT_EQ(f.title, c.wantTitle) << c.wantTitle;
+        EXPECT_EQ(f.gameCode, c.wantCode) << c.wantTitle;
+        EXPECT_EQ(f.maker, c.wantMaker) << c.wantTitle;
+    }
+}
+
 TEST(GbaGameTable, BuiltInTableIsTheCommittedFile) {
     std::ifstream in(CORVANE_GBA_GAMES_FILE, std::ios::binary);
     ASSERT_TRUE(in) << CORVANE_GBA_GAMES_FILE;

@@ -15,6 +15,7 @@ import os
 import pathlib
 import shutil
 import stat
+import struct
 import subprocess
 import sys
 import tempfile
@@ -139,6 +140,51 @@ class Transfers(CliTestCase):
                     self.ok(cli("dump-rom", out, *options))
                     self.assertEqual(read(out), read(image))
                     self.roundtrip_save(board, image, size, options)
+
+    def test_gba_cartridge_not_in_the_table(self):
+        # A 3 MiB homebrew with a 512-byte EEPROM: the header gives the texts, the bus the
+        # size (the next power of two, open bus after the image), the ROM the save memory.
+        image = self.path("homebrew.gba")
+        mkcart("gba", "-o", image, "--rom-size", "3M", "--save", "eeprom512", "--code", "HBRW",
+               "--title", "HOMEBREW", "--maker", "7G", "--sav")
+        with Board("homebrew", "--cart", image):
+            info = self.ok(cli("info")).stdout
+            for line in ("Title:      HOMEBREW (header)", "Game code:  HBRW (header)",
+                         "Maker:      7G (header)",
+                         "ROM size:   4 MiB (cartridge bus: open bus past the end)",
+                         "Save:       not known yet"):
+                self.assertIn(line, info)
+            scanned = self.ok(cli("info", "--scan")).stdout
+            self.assertIn('Save:       EEPROM, 8 KiB (ROM: save library ID "EEPROM_V124" at'
+                          ' 0x000200; the ROM does not tell a 512-byte EEPROM from an 8 KiB one',
+                          scanned)
+
+            out = self.path("homebrew.dump.gba")
+            dump = self.ok(cli("dump-rom", out)).stdout
+            data = read(out)
+            self.assertEqual(len(data), 4 << 20)
+            self.assertEqual(data[:3 << 20], read(image))
+            tail = b"".join(struct.pack("<H", (a // 2) & 0xFFFF) for a in range(3 << 20, 4 << 20, 2))
+            self.assertEqual(data[3 << 20:], tail)
+            self.assertIn('Save (ROM): EEPROM, 8 KiB (ROM: save library ID "EEPROM_V124"', dump)
+
+            # A save needs the scan (or the options); a save file tells the EEPROM's size.
+            self.failed(cli("dump-save", self.path("never.sav")), "add --scan")
+            self.assertFalse(os.path.exists(self.path("never.sav")))
+            saved = self.path("homebrew.dump.sav")
+            self.ok(cli("--scan", "dump-save", saved, "--save-size", "512"))
+            self.assertEqual(read(saved), read(self.path("homebrew.sav")))
+            fresh = self.path("homebrew.new.sav")
+            with open(fresh, "wb") as f:
+                f.write(os.urandom(512))
+            self.ok(cli("--scan", "write-save", fresh))
+            self.ok(cli("--scan", "dump-save", saved, "--save-size", "512"))
+            self.assertEqual(read(saved), read(fresh))
+            odd = self.path("homebrew.odd.sav")
+            with open(odd, "wb") as f:
+                f.write(bytes(1000))
+            self.failed(cli("--scan", "write-save", odd), "is neither size")
+        self.assertEqual(read(self.path("homebrew.sav")), read(fresh))
 
     def test_flash_cartridges(self):
         for width, size in (("8", "1M"), ("16", "2M")):
@@ -349,8 +395,11 @@ class Outputs(CliTestCase):
         return cli("dump-rom", out)
 
     def test_special_files_are_written_directly(self):
-        result = self.ok(self.dump("/dev/null"))
-        self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode), "the device is still one")
+        # A null device of the test's own: the machine's /dev/null is never at stake.
+        null = self.path("null")
+        os.mknod(null, 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+        result = self.ok(self.dump(null))
+        self.assertTrue(stat.S_ISCHR(os.stat(null).st_mode), "the device is still one")
         fifo = self.path("rom.fifo")
         os.mkfifo(fifo)
         got = []

@@ -102,6 +102,86 @@ TEST_F(IdentifyTest, FlashProbeFindsNoChipInAMaskRomOrAnEmptySlot) {
     }
 }
 
+TEST_F(IdentifyTest, GbaCartridgeNotInTheTableIsReadFromTheCartridge) {
+    // The ROM size comes from the bus (the board answers past the end as a
+    // real cartridge does), the texts from the header.
+    struct Case {
+        uint32_t romSize;
+        int32_t probed;
+        GbaRomSizeProbe::End end;
+    } cases[] = {
+        {0x10000, 0x10000, GbaRomSizeProbe::End::OpenBus},
+        {0x300000, 0x400000, GbaRomSizeProbe::End::OpenBus},
+        {0x1000000, 0x1000000, GbaRomSizeProbe::End::OpenBus},
+        {0x2000000, 0x2000000, GbaRomSizeProbe::End::Full},
+    };
+    for (const Case& c : cases) {
+        mkcart::GbaSpec spec;
+        spec.romSize = c.romSize;
+        spec.title = "PROTO BUILD";
+        spec.gameCode = "ZQ9J";
+        spec.maker = "7G";
+        plug(cart(mkcart::makeGbaImage(spec)));
+        const CartridgeReport r = identifyCartridge();
+        ASSERT_EQ(r.outcome, Outcome::GbaUnknown) << c.romSize;
+        EXPECT_EQ(r.gbaHeader.title, "PROTO BUILD");
+        EXPECT_EQ(r.gbaHeader.gameCode, "ZQ9J");
+        EXPECT_EQ(r.gbaHeader.maker, "7G");
+        EXPECT_EQ(r.romProbe.romSize, c.probed) << c.romSize;
+        EXPECT_EQ(r.romProbe.end, c.end) << c.romSize;
+        EXPECT_EQ(r.gba.romSize, 0);
+        vboard::detachBoard(fake, 'G');
+    }
+}
+
+TEST_F(IdentifyTest, SaveIdReadFromTheRomThroughTheBoard) {
+    mkcart::GbaSpec spec;
+    spec.romSize = 0x280000;
+    spec.save = vboard::GbaSave::Flash128k;
+    plug(cart(mkcart::makeGbaImage(spec)));
+    const CartridgeReport r = identifyCartridge();
+    ASSERT_EQ(r.outcome, Outcome::GbaUnknown);
+    std::vector<int32_t> steps;
+    GbaSaveScan scan;
+    ASSERT_TRUE(scanGbaSaveId(r.romProbe.romSize, scan, [&](int32_t done, int32_t total) {
+        EXPECT_EQ(total, 0x400000);
+        steps.push_back(done);
+    }));
+    EXPECT_EQ(scan.result, GbaSaveScan::Result::Found);
+    EXPECT_EQ(scan.id.id, "FLASH1M_V103");
+    EXPECT_EQ(scan.id.size, 0x20000);
+    EXPECT_EQ(steps, (std::vector<int32_t>{0x100000, 0x200000, 0x300000, 0x400000}));
+}
+
+TEST_F(IdentifyTest, BoardGoneDuringTheProbeOrTheScan) {
+    mkcart::GbaSpec spec;
+    spec.romSize = 0x100000;
+    spec.save = vboard::GbaSave::Sram;
+    const std::vector<uint8_t> image = mkcart::makeGbaImage(spec);
+    // How much a whole identification reads, on a board without faults.
+    plug(cart(image));
+    ASSERT_EQ(identifyCartridge().outcome, Outcome::GbaUnknown);
+    const int64_t whole = static_cast<int64_t>(board->stats().bytesRead);
+    vboard::detachBoard(fake, 'G');
+
+    // The probe's last read fails: the size is not guessed.
+    vboard::BoardConfig config;
+    config.faults.vanishAfterReadBytes = whole - 1;
+    board = std::make_unique<vboard::BoardModel>(cart(image), config);
+    vboard::attachBoard(fake, 'G', *board);
+    EXPECT_EQ(identifyCartridge().outcome, Outcome::GbaReadFailed);
+    vboard::detachBoard(fake, 'G');
+
+    // The scan's third piece fails: no result.
+    config.faults.vanishAfterReadBytes = whole + 0x280000;
+    board = std::make_unique<vboard::BoardModel>(cart(image), config);
+    vboard::attachBoard(fake, 'G', *board);
+    ASSERT_EQ(identifyCartridge().outcome, Outcome::GbaUnknown);
+    GbaSaveScan scan;
+    EXPECT_FALSE(scanGbaSaveId(0x400000, scan));
+    EXPECT_EQ(scan.result, GbaSaveScan::Result::None);
+}
+
 TEST_F(IdentifyTest, EmptySlotIsNotRecognised) {
     plug(vboard::makeEmptySlot());
     EXPECT_EQ(identifyCartridge().outcome, Outcome::Unrecognised);

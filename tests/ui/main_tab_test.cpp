@@ -208,9 +208,29 @@ private slots:
                                           "RAM Size: 512B",
                                           kRule}
             << "GBA/32 Mb/EEP/512 B gb gb_mbc2.nut 32768/8192 gba 4194304/2/512";
+        // Not in the table: the header's fields, the ROM size from the bus.
         QTest::newRow("gba not in the table")
             << "gba CVTE"
-            << kDeviceBlock + QStringList{"Detect GBA cartridge, but can not detect detail.", kRule}
+            << kDeviceBlock + QStringList{"Detect GBA cartridge, but can not detect detail.",
+                                          "Title: CORVANETEST (from the header)",
+                                          "Game code: CVTE (from the header)",
+                                          "Maker: 01 (from the header)",
+                                          "ROM Size: 8192KB (found on the cartridge bus)",
+                                          "Save type: Dump finds it in the ROM.",
+                                          kRule}
+            << "GBA/64 Mb/SRAM/32 K gb gb_mbc3.nut 32768/8192 gba 8388608/0/32768";
+        QTest::newRow("gba not in the table, smaller than the panel offers")
+            << "gba CVTE 256K"
+            << kDeviceBlock +
+                   QStringList{"Detect GBA cartridge, but can not detect detail.",
+                               "Title: CORVANETEST (from the header)",
+                               "Game code: CVTE (from the header)",
+                               "Maker: 01 (from the header)",
+                               "ROM Size: 256KB (found on the cartridge bus)",
+                               "Save type: Dump finds it in the ROM.",
+                               "The settings offer no ROM size this small: Dump copies more than "
+                               "the ROM holds.",
+                               kRule}
             << "GBA/8 Mb/SRAM/32 K gb gb_mbc0.nut 32768/8192 gba 1048576/0/32768";
         QTest::newRow("empty slot")
             << "empty"
@@ -244,9 +264,10 @@ private slots:
         } else if (slot == "gba ACZP") {
             bench.attach(uitest::cartridge(gbaImage("ACZP", GbaSave::Eeprom512),
                                            gbaConfig(GbaSave::Eeprom512)));
-        } else if (slot == "gba CVTE") {
-            bench.attach(
-                uitest::cartridge(gbaImage("CVTE", GbaSave::Sram), gbaConfig(GbaSave::Sram)));
+        } else if (slot.startsWith("gba CVTE")) {
+            const uint32_t romSize = slot.endsWith("256K") ? 0x40000 : 0x800000;
+            bench.attach(uitest::cartridge(gbaImage("CVTE", GbaSave::Sram, romSize),
+                                           gbaConfig(GbaSave::Sram)));
         } else if (slot == "empty") {
             bench.attach(corvane::vboard::makeEmptySlot());
         }
@@ -260,6 +281,64 @@ private slots:
         CHECK_LINES(tab.log(), since, lines);
         QCOMPARE(uitest::panelState(*tab.settings()), panel);
         QCOMPARE(buttonState(tab), QStringLiteral("idle"));
+    }
+
+    // A Dump after Info of a game not in the table names the save type that
+    // the ROM's save library ID gives and sets the panel to it; a game in the
+    // table dumps as before.
+    void dumpFindsTheSaveOfAGameNotInTheTable_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("save");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("sram") << "CVTE" << static_cast<int>(GbaSave::Sram)
+                              << QStringList{"Save type from the ROM: SRAM 32KB (SRAM_V113)"}
+                              << "GBA/8 Mb/SRAM/32 K 1048576/0/32768";
+        QTest::newRow("flash 128k")
+            << "CVTE" << static_cast<int>(GbaSave::Flash128k)
+            << QStringList{"Save type from the ROM: FLASH 128KB (FLASH1M_V103)"}
+            << "GBA/8 Mb/FLASH/128 K 1048576/1/131072";
+        QTest::newRow("eeprom")
+            << "CVTE" << static_cast<int>(GbaSave::Eeprom512)
+            << QStringList{"Save type from the ROM: EEP 8KB (EEPROM_V124)",
+                           "The ROM does not tell a 512 B EEPROM from an 8 KB one: 8 KB is set; "
+                           "choose 512 B for the smaller."}
+            << "GBA/8 Mb/EEP/8 K 1048576/2/8192";
+        QTest::newRow("none") << "CVTE" << static_cast<int>(GbaSave::None)
+                              << QStringList{"Save type from the ROM: none found."}
+                              << "GBA/8 Mb/SRAM/32 K 1048576/0/32768";
+        QTest::newRow("in the table") << "AWRP" << static_cast<int>(GbaSave::Flash64k)
+                                      << QStringList{} << "GBA/64 Mb/FLASH/64 K 8388608/1/65536";
+    }
+    void dumpFindsTheSaveOfAGameNotInTheTable() {
+        QFETCH(QString, code);
+        QFETCH(int, save);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, panel);
+        const auto kind = static_cast<GbaSave>(save);
+        const uint32_t romSize = code == "AWRP" ? 0x800000 : 0x100000;
+        uitest::Bench bench;
+        bench.attach(uitest::cartridge(gbaImage(code.toLatin1().constData(), kind, romSize),
+                                       gbaConfig(kind)));
+        QTemporaryDir tmp;
+        uitest::ScriptedDialogs dialogs;
+        MainTab tab;
+        tab.setFileDialogs(&dialogs);
+        tab.push_info();
+        dialogs.answers = QStringList{tmp.filePath("a.gba")};
+        const int since = uitest::mark(tab.log());
+        tab.push_read_rom();
+        QVERIFY(runToVerdict(tab));
+        const QStringList want =
+            QStringList{"Reading data from ROM to file:\n" + tmp.filePath("a.gba"),
+                        "Start dump rom...", "Dump rom finish."} +
+            lines + QStringList{">Success!", kRule};
+        CHECK_LINES(tab.log(), since, want);
+        // The boxes shown and the GBA values; the GB/GBC ones are not the point here.
+        const QString state = uitest::panelState(*tab.settings());
+        QCOMPARE(state.section(QStringLiteral(" gb "), 0, 0) + " " +
+                     state.section(QStringLiteral(" gba "), 1),
+                 panel);
     }
 
     // Right after start-up no board drive is known: every transfer reports
@@ -586,9 +665,11 @@ private slots:
         tab.push_read_rom();
         QCOMPARE(tab.cartWorker()->operation, 4);
         QVERIFY(runToVerdict(tab));
-        CHECK_LINES(tab.log(), since,
-                    (QStringList{"Reading data from ROM to file:\n" + tmp.filePath("game.gba"),
-                                 "Start dump rom...", "Dump rom finish.", ">Success!", kRule}));
+        CHECK_LINES(
+            tab.log(), since,
+            (QStringList{"Reading data from ROM to file:\n" + tmp.filePath("game.gba"),
+                         "Start dump rom...", "Dump rom finish.",
+                         "Save type from the ROM: SRAM 32KB (SRAM_V113)", ">Success!", kRule}));
         QCOMPARE(uitest::readAll(tmp.filePath("game.gba")), uitest::bytes(image));
 
         // FLASH in GBA: no probe; the script host has no GBA ROM writing.

@@ -22,7 +22,7 @@ const char* const kUsage =
     "                     [--no-battery] [--rtc] [--rumble] [--cgb] [--title T]\n"
     "                     [--seed N] [--sav] [--force]\n"
     "  corvane-mkcart gba -o OUT [--rom-size SIZE] [--save KIND] [--title T]\n"
-    "                     [--code XXXX] [--seed N] [--sav] [--force]\n"
+    "                     [--code XXXX] [--maker XX] [--seed N] [--sav] [--force]\n"
     "  corvane-mkcart set DIR [--seed N] [--force]\n"
     "\n"
     "  --mbc     none|mbc1|mbc2|mbc3|mbc5|mbc7|tama5 (default mbc5)\n"
@@ -239,6 +239,8 @@ int main(int argc, char** argv) {
                 gb.title = gba.title = v;
             } else if (a == "--code") {
                 gba.gameCode = v;
+            } else if (a == "--maker") {
+                gba.maker = v;
             } else if (a == "--seed") {
                 char* end = nullptr;
                 seed = std::strtoull(v.c_str(), &end, 0);

@@ -1,5 +1,6 @@
 #include "tools/vboard/Cartridge.h"
 
+#include "cart/GbaSaveId.h"
 #include "cart/Logos.h"
 #include "tools/vboard/CartModels.h"
 
@@ -133,33 +134,20 @@ int64_t fileSizeOf(const std::string& path) {
     return static_cast<int64_t>(st.st_size);
 }
 
-// The save library's ID string, searched at word-aligned offsets as
-// emulators do.
+// The save memory that the save library's ID string in the ROM names.
 std::optional<GbaSave> saveKindFromRom(const std::vector<uint8_t>& rom, bool eeprom512) {
-    struct Id {
-        const char* text;
-        GbaSave kind;
-    };
-    const Id ids[] = {
-        {"EEPROM_V", eeprom512 ? GbaSave::Eeprom512 : GbaSave::Eeprom8k},
-        {"SRAM_F_V", GbaSave::Sram},
-        {"SRAM_V", GbaSave::Sram},
-        {"FLASH1M_V", GbaSave::Flash128k},
-        {"FLASH512_V", GbaSave::Flash64k},
-        {"FLASH_V", GbaSave::Flash64k},
-    };
-    for (size_t at = 0; at + 12 <= rom.size(); at += 4) {
-        if (rom[at] != 'E' && rom[at] != 'S' && rom[at] != 'F') {
-            continue;
-        }
-        for (const Id& id : ids) {
-            const size_t n = std::strlen(id.text);
-            if (at + n <= rom.size() && std::memcmp(rom.data() + at, id.text, n) == 0) {
-                return id.kind;
-            }
-        }
+    const GbaSaveScan scan = findGbaSaveId(rom.data(), rom.size());
+    if (scan.result == GbaSaveScan::Result::None) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    switch (scan.id.kind) {
+    case SaveFlash:
+        return scan.id.size > 0x10000 ? GbaSave::Flash128k : GbaSave::Flash64k;
+    case SaveEeprom:
+        return eeprom512 ? GbaSave::Eeprom512 : GbaSave::Eeprom8k;
+    default:
+        return GbaSave::Sram;
+    }
 }
 
 std::unique_ptr<Cartridge> buildGb(std::vector<uint8_t> image, const CartConfig& config,

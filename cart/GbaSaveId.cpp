@@ -1,0 +1,74 @@
+#include "cart/GbaSaveId.h"
+
+#include <cstring>
+
+namespace corvane {
+
+namespace {
+
+struct IdRow {
+    const char* prefix;
+    int32_t kind;
+    int32_t size;
+    bool sizeKnown;
+};
+
+constexpr IdRow kIds[] = {
+    {"SRAM_V", SaveSram, 0x8000, true},      {"SRAM_F_V", SaveSram, 0x8000, true},
+    {"FLASH_V", SaveFlash, 0x10000, true},   {"FLASH512_V", SaveFlash, 0x10000, true},
+    {"FLASH1M_V", SaveFlash, 0x20000, true}, {"EEPROM_V", SaveEeprom, kGbaEepromSizeChoice, false},
+};
+
+constexpr size_t kMaxVersionDigits = 3;
+
+const IdRow* idAt(const uint8_t* rom, size_t size, size_t at) {
+    for (const IdRow& row : kIds) {
+        const size_t n = std::strlen(row.prefix);
+        if (n <= size - at && std::memcmp(rom + at, row.prefix, n) == 0) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+GbaSaveId makeId(const IdRow& row, const uint8_t* rom, size_t size, size_t at) {
+    GbaSaveId id;
+    size_t end = at + std::strlen(row.prefix);
+    const size_t digitsEnd = end + kMaxVersionDigits;
+    while (end < size && end < digitsEnd && rom[end] >= '0' && rom[end] <= '9') {
+        ++end;
+    }
+    id.id.assign(reinterpret_cast<const char*>(rom + at), end - at);
+    id.offset = static_cast<uint32_t>(at);
+    id.kind = row.kind;
+    id.size = row.size;
+    id.sizeKnown = row.sizeKnown;
+    return id;
+}
+
+} // namespace
+
+GbaSaveScan findGbaSaveId(const uint8_t* rom, size_t size) {
+    GbaSaveScan scan;
+    for (size_t at = 0; at < size; at += 4) {
+        // Every ID starts with one of these letters: a cheap first test.
+        if (rom[at] != 'S' && rom[at] != 'F' && rom[at] != 'E') {
+            continue;
+        }
+        const IdRow* row = idAt(rom, size, at);
+        if (row == nullptr) {
+            continue;
+        }
+        if (scan.result == GbaSaveScan::Result::None) {
+            scan.result = GbaSaveScan::Result::Found;
+            scan.id = makeId(*row, rom, size, at);
+        } else if (row->kind != scan.id.kind || row->size != scan.id.size) {
+            scan.result = GbaSaveScan::Result::Conflict;
+            scan.other = makeId(*row, rom, size, at);
+            break;
+        }
+    }
+    return scan;
+}
+
+} // namespace corvane

@@ -1,0 +1,119 @@
+// The GBA ROM size probe against a modelled ROM bus: open bus or mirror past
+// the end, ROM data that looks like either, and failing reads.
+#include "cart/GbaRomSize.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+using End = GbaRomSizeProbe::End;
+
+struct Bus {
+    std::vector<uint8_t> rom;
+    bool mirror = false;         // past the end: the ROM again, else the open-bus pattern
+    int64_t failAt = -1;         // a read at this byte address fails
+    std::vector<uint32_t> reads; // byte addresses read, in order
+
+    GbaRomReader reader() {
+        return [this](uint32_t address, uint8_t* dst, int32_t length) {
+            reads.push_back(address);
+            if (static_cast<int64_t>(address) == failAt) {
+                return false;
+            }
+            for (int32_t i = 0; i < length; ++i) {
+                const uint32_t a = address + static_cast<uint32_t>(i);
+                if (a < rom.size()) {
+                    dst[i] = rom[a];
+                } else if (mirror) {
+                    dst[i] = rom[a % rom.size()];
+                } else {
+                    gbaOpenBusPattern(a, dst + i, 1);
+                }
+            }
+            return true;
+        };
+    }
+};
+
+// Distinct bytes everywhere, so that no block repeats by accident.
+std::vector<uint8_t> romOf(uint32_t size) {
+    std::vector<uint8_t> rom(size);
+    uint32_t x = 0x12345678;
+    for (uint8_t& b : rom) {
+        x = x * 1664525U + 1013904223U;
+        b = static_cast<uint8_t>(x >> 24);
+    }
+    return rom;
+}
+
+TEST(GbaRomSize, OpenBusPatternIsTheHalfwordAddress) {
+    uint8_t bytes[6] = {};
+    gbaOpenBusPattern(0x1FFFC, bytes, 6); // halfwords 0xFFFE, 0xFFFF, then 0x10000 wraps to 0
+    const uint8_t want[6] = {0xFE, 0xFF, 0xFF, 0xFF, 0x00, 0x00};
+    EXPECT_EQ(std::memcmp(bytes, want, 6), 0);
+}
+
+TEST(GbaRomSize, EndOfTheRomOnTheBus) {
+    struct Case {
+        uint32_t romSize;
+        bool mirror;
+        int32_t want;
+        End end;
+    };
+    const Case cases[] = {
+        {0x10000, false, 0x10000, End::OpenBus},     // the smallest the probe sees
+        {0x20000, false, 0x20000, End::OpenBus},     // the pattern repeats at 128 KiB steps
+        {0x400000, false, 0x400000, End::OpenBus},   //
+        {0x1000000, false, 0x1000000, End::OpenBus}, // the top boundary
+        {0x2000000, false, 0x2000000, End::Full},    // no end at all
+        {0x300000, false, 0x400000, End::OpenBus},   // not a power of two: the next one up
+        {0x2000, false, 0x10000, End::OpenBus},      // below the smallest: reported as 64 KiB
+        {0x10000, true, 0x10000, End::Mirror},       //
+        {0x80000, true, 0x80000, End::Mirror},       //
+        {0x800000, true, 0x800000, End::Mirror},     //
+        {0x1000000, true, 0x1000000, End::Mirror},   //
+        {0x2000, true, 0x10000, End::Mirror},        //
+    };
+    for (const Case& c : cases) {
+        Bus bus;
+        bus.rom = romOf(c.romSize);
+        bus.mirror = c.mirror;
+        const GbaRomSizeProbe probe = probeGbaRomSize(bus.reader());
+        EXPECT_EQ(probe.romSize, c.want) << c.romSize << (c.mirror ? " mirrored" : "");
+        EXPECT_EQ(probe.end, c.end) << c.romSize << (c.mirror ? " mirrored" : "");
+        EXPECT_LE(bus.reads.size(), 10U); // a few reads, not a dump
+    }
+}
+
+TEST(GbaRomSize, RomDataThatLooksLikeTheEndDoesNotCutTheRom) {
+    // An 8 MiB ROM holding the open-bus pattern at 1 MiB and a copy of its
+    // first block at 2 MiB: the data at 4 MiB shows that it goes on.
+    for (bool mirror : {false, true}) {
+        Bus bus;
+        bus.rom = romOf(0x800000);
+        bus.mirror = mirror;
+        gbaOpenBusPattern(0x100000, &bus.rom[0x100000], kGbaProbeBlock);
+        std::memcpy(&bus.rom[0x200000], bus.rom.data(), kGbaProbeBlock);
+        const GbaRomSizeProbe probe = probeGbaRomSize(bus.reader());
+        EXPECT_EQ(probe.romSize, 0x800000) << mirror;
+        EXPECT_EQ(probe.end, mirror ? End::Mirror : End::OpenBus) << mirror;
+    }
+}
+
+TEST(GbaRomSize, AFailedReadLeavesTheSizeUnknown) {
+    for (int64_t failAt : {0x0, 0x1000000, 0x400000, 0x10000}) {
+        Bus bus;
+        bus.rom = romOf(0x10000);
+        bus.failAt = failAt;
+        const GbaRomSizeProbe probe = probeGbaRomSize(bus.reader());
+        EXPECT_EQ(probe.end, End::ReadFailed) << failAt;
+        EXPECT_EQ(probe.romSize, 0) << failAt;
+    }
+}
+
+} // namespace
+} // namespace corvane
