@@ -70,6 +70,13 @@ CartridgeReport identifyCartridge() {
         return report;
     }
     if (decodeGbHeader(block.data(), report.gb)) {
+        // The same block again: a dirty contact seldom reads alike twice.
+        std::vector<uint8_t> again(kHeaderBlockSize, 0);
+        if (cartOps().gbCpuRead(0, again.data(), kHeaderBlockSize) != kHeaderBlockSize) {
+            report.outcome = Outcome::GbReadFailed;
+            return report;
+        }
+        report.connectionStable = again == block;
         report.outcome = Outcome::Gb;
         report.identity = identityOf(0, block.data());
         return report;
@@ -79,10 +86,13 @@ CartridgeReport identifyCartridge() {
         report.outcome = Outcome::GbaInitFailed;
         return report;
     }
-    if (cartOps().gbaCpuRead(0, block.data(), kHeaderBlockSize) != kHeaderBlockSize) {
+    std::vector<uint8_t> again(kHeaderBlockSize, 0);
+    if (cartOps().gbaCpuRead(0, block.data(), kHeaderBlockSize) != kHeaderBlockSize ||
+        cartOps().gbaCpuRead(0, again.data(), kHeaderBlockSize) != kHeaderBlockSize) {
         report.outcome = Outcome::GbaReadFailed;
         return report;
     }
+    report.connectionStable = again == block;
     if (!decodeGbaHeader(block.data(), report.gba)) {
         report.outcome = Outcome::Unrecognised;
         return report;

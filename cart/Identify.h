@@ -61,8 +61,11 @@ struct CartridgeReport {
     GbCartInfo gb;
     GbaCartInfo gba;
     CartridgeIdentity identity; // set for Gb, Gba, GbaUnknown and Unrecognised
-    GbaHeaderFields gbaHeader;  // every accepted GBA header
-    GbaRomSizeProbe romProbe;   // GbaUnknown only
+    // The header block read twice gave the same bytes; false points to an
+    // unstable connection (dirty contacts).
+    bool connectionStable = true;
+    GbaHeaderFields gbaHeader; // every accepted GBA header
+    GbaRomSizeProbe romProbe;  // GbaUnknown only
 };
 
 constexpr int32_t kHeaderBlockSize = 0x2000;

@@ -40,16 +40,52 @@ std::string_view field(std::string_view line, int index) {
     return line.substr(0, line.find('\t'));
 }
 
+std::string lowerCase(const std::string& sha1) {
+    std::string key;
+    for (char c : sha1) {
+        key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return key;
+}
+
+KnownDump dumpOf(std::string_view line, const std::string& key) {
+    KnownDump dump;
+    dump.sha1 = key;
+    dump.crc32 =
+        static_cast<uint32_t>(std::strtoul(std::string(field(line, 1)).c_str(), nullptr, 16));
+    dump.size = std::strtoll(std::string(field(line, 2)).c_str(), nullptr, 10);
+    dump.system = std::string(field(line, 3));
+    dump.title = std::string(field(line, 4));
+    return dump;
+}
+
 } // namespace
+
+std::optional<KnownDump> findKnownDumpIn(const std::string& sha1, std::string_view list) {
+    if (sha1.size() != kSha1Digits) {
+        return std::nullopt;
+    }
+    const std::string key = lowerCase(sha1);
+    while (!list.empty()) {
+        const size_t end = list.find('\n');
+        std::string_view line = list.substr(0, end);
+        list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (line.size() > kSha1Digits && line[0] != '#' &&
+            lowerCase(std::string(line.substr(0, kSha1Digits))) == key) {
+            return dumpOf(line, key);
+        }
+    }
+    return std::nullopt;
+}
 
 std::optional<KnownDump> findKnownDump(const std::string& sha1) {
     if (sha1.size() != kSha1Digits) {
         return std::nullopt;
     }
-    std::string key;
-    for (char c : sha1) {
-        key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    const std::string key = lowerCase(sha1);
     const auto& all = lines();
     const auto it = std::lower_bound(all.begin(), all.end(), key,
                                      [](std::string_view line, const std::string& k) {
@@ -58,14 +94,7 @@ std::optional<KnownDump> findKnownDump(const std::string& sha1) {
     if (it == all.end() || it->substr(0, kSha1Digits) != key) {
         return std::nullopt;
     }
-    KnownDump dump;
-    dump.sha1 = key;
-    dump.crc32 =
-        static_cast<uint32_t>(std::strtoul(std::string(field(*it, 1)).c_str(), nullptr, 16));
-    dump.size = std::strtoll(std::string(field(*it, 2)).c_str(), nullptr, 10);
-    dump.system = std::string(field(*it, 3));
-    dump.title = std::string(field(*it, 4));
-    return dump;
+    return dumpOf(*it, key);
 }
 
 size_t knownDumpCount() {

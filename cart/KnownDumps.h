@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace corvane {
 
@@ -22,6 +23,11 @@ struct KnownDump {
 
 // The dump with this SHA-1 (hex digits, any case); none when unknown.
 std::optional<KnownDump> findKnownDump(const std::string& sha1);
+
+// The same in a list of the same format (one dump a line: SHA-1, CRC-32,
+// size, system and title, separated by tabs; lines starting with '#' are
+// comments), in any order: a user's own list of dumps they have verified.
+std::optional<KnownDump> findKnownDumpIn(const std::string& sha1, std::string_view list);
 
 // The number of dumps in the built-in list.
 size_t knownDumpCount();

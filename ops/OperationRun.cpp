@@ -1,144 +1,24 @@
 #include "ops/OperationRun.h"
 
-#include "cart/Identify.h"
 #include "device/BoardLock.h"
 #include "device/CartOps.h"
-#include "device/Checksums.h"
 #include "device/Commands.h"
 #include "device/Link.h"
+#include "ops/OutputFile.h"
+#include "ops/RunMessages.h"
+#include "ops/Vault.h"
 #include "script/ScriptHost.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#ifdef _WIN32
-#include <malloc.h>
-#endif
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
-
-// Marks the run's fixed messages for the translation tools without any Qt
-// here (the same definition as Qt's).
-#ifndef QT_TRANSLATE_NOOP
-#define QT_TRANSLATE_NOOP(scope, x) x
-#endif
 
 namespace corvane {
 
 namespace {
 
-constexpr const char* kInvalidSize =
-    QT_TRANSLATE_NOOP("FamicomThread", "Invalid transfer size: %1 bytes.");
-constexpr const char* kNoMemory =
-    QT_TRANSLATE_NOOP("FamicomThread", "Not enough memory for a transfer of %1 bytes.");
-constexpr const char* kNoDevice = QT_TRANSLATE_NOOP("FamicomThread", "Can not found device.");
-constexpr const char* kInitError = QT_TRANSLATE_NOOP("FamicomThread", "Initialize device error.");
-constexpr const char* kFileTooLarge = QT_TRANSLATE_NOOP(
-    "FamicomThread", "File too large: %1 bytes; no cartridge holds more than %2 bytes.");
-constexpr const char* kReadFile = QT_TRANSLATE_NOOP("FamicomThread", "Read file :");
-constexpr const char* kOpenError = QT_TRANSLATE_NOOP("FamicomThread", "Open File error.");
-constexpr const char* kReadError = QT_TRANSLATE_NOOP("FamicomThread", "Read File error.");
-constexpr const char* kRead = QT_TRANSLATE_NOOP("FamicomThread", "Read ");
-constexpr const char* kBytes = QT_TRANSLATE_NOOP("FamicomThread", " Bytes");
-constexpr const char* kGone =
-    QT_TRANSLATE_NOOP("FamicomThread", "The device does not answer any more.");
-constexpr const char* kSaveError = QT_TRANSLATE_NOOP("FamicomThread", "Save file error.");
-constexpr const char* kBadSavePair = QT_TRANSLATE_NOOP(
-    "FamicomThread", "A %1 save of %2 bytes does not exist: SRAM saves hold 32 or 64 KiB, FLASH "
-                     "saves 64 or 128 KiB, EEPROM saves 512 or 8192 bytes. Nothing was done.");
-constexpr const char* kNoLinkKey = QT_TRANSLATE_NOOP(
-    "FamicomThread", "The device did not give its link key; the cartridge was not touched.");
-constexpr const char* kEmptyRom =
-    QT_TRANSLATE_NOOP("FamicomThread", "The ROM file is empty; the cartridge was not touched.");
-constexpr const char* kNoFlashChip = QT_TRANSLATE_NOOP(
-    "FamicomThread", "No flash chip answers: the cartridge is not a flash cartridge, or the slot "
-                     "is empty. The cartridge was not touched.");
-constexpr const char* kRomTooLarge = QT_TRANSLATE_NOOP(
-    "FamicomThread", "The ROM file holds %1 bytes, more than the flash chip's %2 bytes; the "
-                     "cartridge was not touched.");
-constexpr const char* kCancelledRead =
-    QT_TRANSLATE_NOOP("FamicomThread", "Cancelled; no file was written.");
-constexpr const char* kCancelledSave =
-    QT_TRANSLATE_NOOP("FamicomThread", "Cancelled: the cartridge's save is now partly written.");
-constexpr const char* kCannotWrite =
-    QT_TRANSLATE_NOOP("FamicomThread", "The file cannot be written: %1");
-constexpr const char* kBoardBusy = QT_TRANSLATE_NOOP(
-    "FamicomThread", "The board is in use by another program; try again when it has finished.");
-constexpr const char* kCartChanged = QT_TRANSLATE_NOOP(
-    "FamicomThread", "The cartridge in the board is not the one Info found (it was changed, or "
-                     "the settings name another system); run Info again. Nothing was done.");
-constexpr const char* kSaveTooLarge = QT_TRANSLATE_NOOP(
-    "FamicomThread", "The save file holds %1 bytes, more than the %2-byte save; the cartridge "
-                     "was not touched.");
-constexpr const char* kClockIgnored = QT_TRANSLATE_NOOP(
-    "FamicomThread", "The save file's last %1 bytes are a clock; only its %2 bytes of save memory "
-                     "are written.");
-constexpr const char* kCancelledRom =
-    QT_TRANSLATE_NOOP("FamicomThread", "Cancelled: the cartridge's ROM is now partly written.");
-
 // The clock block that emulators append to a GB/GBC save with a clock:
 // 48 bytes, or 44 in an older layout with a 32-bit time stamp.
 constexpr int64_t kClockBlock = 48;
 constexpr int64_t kShortClockBlock = 44;
-
-// The output file of a read: settled before the cartridge is read, put in
-// place only once the whole transfer is in it, and thrown away otherwise.
-class OutputFile {
-public:
-    OutputFile() = default;
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    ~OutputFile() {
-        if (handle_ != nullptr) {
-            std::string ignored;
-            platform().closeOutput(handle_, false, &ignored);
-        }
-    }
-    bool open(const std::string& path, int32_t size, std::string* error) {
-        path_ = path;
-        handle_ = platform().openOutput(path, size, error);
-        return handle_ != nullptr;
-    }
-    bool commit(const uint8_t* data, int32_t size, std::string* error) {
-        Platform& p = platform();
-        const bool written = p.write(handle_, data, static_cast<uint32_t>(size)) == size;
-        if (!written) {
-            *error = path_ + ": the write was cut short";
-        }
-        const bool placed = p.closeOutput(handle_, written, error);
-        handle_ = nullptr;
-        return written && placed;
-    }
-
-private:
-    std::string path_;
-    Platform::Handle handle_ = nullptr;
-};
-
-// Uncached reads go straight into the transfer buffer, so it starts on a
-// page boundary and spans whole pages.
-constexpr size_t kBufferAlign = 4096;
-constexpr size_t kHugePage = 2 * 1024 * 1024;
-
-uint8_t* allocateAligned(size_t size) {
-#ifdef _WIN32
-    const size_t rounded =
-        std::max<size_t>(1, (size + kBufferAlign - 1) / kBufferAlign) * kBufferAlign;
-    return static_cast<uint8_t*>(_aligned_malloc(rounded, kBufferAlign));
-#else
-    const size_t align = size >= kHugePage ? kHugePage : kBufferAlign;
-    // At least one unit: an empty transfer still gets a buffer.
-    const size_t rounded = std::max<size_t>(1, (size + align - 1) / align) * align;
-    auto* p = static_cast<uint8_t*>(std::aligned_alloc(align, rounded));
-#ifdef __linux__
-    if (p != nullptr && align == kHugePage) {
-        ::madvise(p, rounded, MADV_HUGEPAGE);
-    }
-#endif
-    return p;
-#endif
-}
 
 // The GBA save access for a save kind and size; -1 when the pair names none
 // (then the SRAM access of the mode selection stays).
@@ -210,35 +90,30 @@ std::string fillIn(std::string message, std::initializer_list<std::string> value
     return message;
 }
 
-void OperationRun::AlignedFree::operator()(uint8_t* p) const {
-#ifdef _WIN32
-    _aligned_free(p);
-#else
-    std::free(p);
-#endif
-}
-
-OperationRun::OperationRun() = default;
+OperationRun::OperationRun() : vaultRoot(vault::defaultRoot()) {}
 OperationRun::~OperationRun() = default;
+
+void OperationRun::say(const char* sourceText, std::initializer_list<std::string> values) {
+    logText(fillIn(text(sourceText), values));
+}
 
 bool OperationRun::allocateTransfer(int32_t size) {
     releaseTransfer();
     if (size < 0) {
-        logText(fillIn(text(kInvalidSize), {std::to_string(size)}));
+        say(msg::kInvalidSize, {std::to_string(size)});
         return false;
     }
-    buffer_.reset(allocateAligned(static_cast<size_t>(size)));
-    if (!buffer_) {
-        logText(fillIn(text(kNoMemory), {std::to_string(size)}));
+    if (!buffer_.allocate(static_cast<size_t>(size))) {
+        say(msg::kNoMemory, {std::to_string(size)});
         return false;
     }
-    transferBuf = buffer_.get();
+    transferBuf = buffer_.data();
     transferSize = size;
     return true;
 }
 
 void OperationRun::releaseTransfer() {
-    buffer_.reset();
+    buffer_.release();
     transferBuf = nullptr;
     transferSize = 0;
 }
@@ -250,19 +125,38 @@ int OperationRun::finish(int err) {
     return err;
 }
 
+int OperationRun::cancelledOr(int err, Step step) {
+    if (cancelFlag.load() != 0) {
+        switch (step) {
+        case Step::Reading:
+            say(msg::kCancelledRead);
+            break;
+        case Step::Keeping:
+            say(msg::kCancelledUntouched);
+            break;
+        case Step::Writing:
+            say(operation == kGbWriteRom ? msg::kCancelledRom : msg::kCancelledSave);
+            break;
+        case Step::Verifying:
+            say(msg::kCancelledVerify);
+            break;
+        }
+    }
+    return finish(err);
+}
+
 bool OperationRun::flashFits(int32_t size) {
     if (size == 0) {
-        say(kEmptyRom);
+        say(msg::kEmptyRom);
         return false;
     }
     const FlashProbe probe = probeGbFlash();
     if (!probe.answered) {
-        say(kNoFlashChip);
+        say(msg::kNoFlashChip);
         return false;
     }
     if (probe.sizeBytes() != 0 && size > probe.sizeBytes()) {
-        logText(
-            fillIn(text(kRomTooLarge), {std::to_string(size), std::to_string(probe.sizeBytes())}));
+        say(msg::kRomTooLarge, {std::to_string(size), std::to_string(probe.sizeBytes())});
         return false;
     }
     return true;
@@ -272,43 +166,43 @@ int OperationRun::execute() {
     cancelFlag = 0;
     transferPos = 0;
     finishMessage = nullptr;
-    written_ = {};
+    outcome_ = {};
     saveScan = {};
     releaseTransfer();
 
     const bool gba = operation >= kGbaReadRom;
     const bool writesCartridge =
         operation >= kGbReadRom && operation <= kGbaWriteSave && (operation & 1) != 0;
+    const bool readsRom = operation == kGbReadRom || operation == kGbaReadRom;
+    const bool writesSave = operation == kGbWriteSave || operation == kGbaWriteSave;
     if ((operation == kGbaReadSave || operation == kGbaWriteSave) &&
         !saveExists(ramType, ramSize)) {
-        logText(fillIn(text(kBadSavePair), {saveKindName(ramType), std::to_string(ramSize)}));
+        say(msg::kBadSavePair, {saveKindName(ramType), std::to_string(ramSize)});
         return finish(0);
     }
     // A read's output is settled before the cartridge is read: a place that
     // cannot be written is found now, with the system's reason.
     OutputFile output;
     if (!writesCartridge && operation >= kGbReadRom && operation <= kGbaReadSave) {
-        const int32_t size =
-            operation == kGbReadRom || operation == kGbaReadRom ? romSize : ramSize;
         std::string error;
-        if (!output.open(userFile, size, &error)) {
-            say(kSaveError);
-            logText(fillIn(text(kCannotWrite), {error}));
+        if (!output.open(userFile, readsRom ? romSize : ramSize, &error)) {
+            say(msg::kSaveError);
+            say(msg::kCannotWrite, {error});
             return finish(0);
         }
     }
 
     if (findBoard() == 0) {
-        say(kNoDevice);
+        say(msg::kNoDevice);
         return finish(0);
     }
     const BoardLock lock(linkState().driveLetter);
     if (!lock.held()) {
-        say(kBoardBusy);
+        say(msg::kBoardBusy);
         return finish(0);
     }
     if ((gba ? selectGbaMode() : selectGbMode()) <= 0) {
-        say(kInitError);
+        say(msg::kInitError);
         return finish(0);
     }
     if (gba) {
@@ -320,11 +214,11 @@ int OperationRun::execute() {
     if (expectedCartridge) {
         CartridgeIdentity now;
         if (!readCartridgeIdentity(gba ? 1 : 0, &now)) {
-            say(kGone);
+            say(msg::kGone);
             return finish(0);
         }
         if (now != *expectedCartridge) {
-            say(kCartChanged);
+            say(msg::kCartChanged);
             return finish(0);
         }
     }
@@ -349,7 +243,7 @@ int OperationRun::execute() {
         const int64_t size = fileSize(userFile);
         const int32_t limit = gba ? kMaxGbaRomFile : kMaxGbRomFile;
         if (size > limit) {
-            logText(fillIn(text(kFileTooLarge), {std::to_string(size), std::to_string(limit)}));
+            say(msg::kFileTooLarge, {std::to_string(size), std::to_string(limit)});
             return finish(0);
         }
         n = size < 0 ? 0 : static_cast<int32_t>(size);
@@ -360,7 +254,7 @@ int OperationRun::execute() {
             // programmed as garbage.
             uint8_t key[kLinkKeySize] = {};
             if (fetchLinkKey(key, kLinkKeySize) == 0 && operation == kGbWriteRom) {
-                say(kNoLinkKey);
+                say(msg::kNoLinkKey);
                 return finish(0);
             }
             setLinkKey(key);
@@ -380,52 +274,58 @@ int OperationRun::execute() {
     if (operation == kGbWriteRom && !flashFits(n)) {
         return finish(0);
     }
+    if (writesSave && !keepSaveInVault(n)) {
+        return cancelledOr(0, Step::Keeping);
+    }
 
     if (!runScript(*this)) {
-        if (cancelFlag.load() != 0) {
-            say(!writesCartridge           ? kCancelledRead
-                : operation == kGbWriteRom ? kCancelledRom
-                                           : kCancelledSave);
-        }
-        return finish(0);
+        return cancelledOr(0, writesCartridge ? Step::Writing : Step::Reading);
     }
     // Some save accesses report no failure of their own (the board answers
     // them in pieces); a board that went away during the transfer is caught
     // here, before a file is written or success is claimed.
     if (!boardAnswers()) {
-        say(kGone);
+        say(msg::kGone);
         return finish(0);
     }
-    if (!writesCartridge) {
-        // The natives fill the buffer strictly in order from its start, so
-        // what the script did not read lies after transferPos: it goes to
-        // the file as zeros.
-        if (transferPos < n) {
-            std::memset(transferBuf + transferPos, 0, static_cast<size_t>(n - transferPos));
+    const char* const finished = finishMessage;
+    if (writesCartridge) {
+        if (finished != nullptr) {
+            logMessage(finished);
         }
-        std::string error;
-        if (!output.commit(transferBuf, n, &error)) {
-            say(kSaveError);
-            logText(fillIn(text(kCannotWrite), {error}));
-            return finish(0);
+        if (verifyAfterWrite && operation != kGbaWriteRom && !verifyWritten(n)) {
+            return cancelledOr(0, Step::Verifying);
         }
-        written_ = {n, crc32(transferBuf, static_cast<size_t>(n)),
-                    sha1Hex(transferBuf, static_cast<size_t>(n))};
-        if (operation == kGbaReadRom) {
-            saveScan = findGbaSaveId(transferBuf, static_cast<size_t>(n));
-        }
+        return finish(1);
     }
-    if (finishMessage != nullptr) {
-        logMessage(finishMessage);
+
+    // The natives fill the buffer strictly in order from its start, so what
+    // the script did not read lies after transferPos: it goes to the file as
+    // zeros.
+    if (transferPos < n) {
+        std::memset(transferBuf + transferPos, 0, static_cast<size_t>(n - transferPos));
     }
+    if (readsRom && readTwice && !readsAgree(n)) {
+        return cancelledOr(0, Step::Reading);
+    }
+    std::string error;
+    if (!output.commit(transferBuf, n, &error)) {
+        say(msg::kSaveError);
+        say(msg::kCannotWrite, {error});
+        return finish(0);
+    }
+    if (finished != nullptr) {
+        logMessage(finished);
+    }
+    reportDump(n);
     return finish(1);
 }
 
 bool OperationRun::readInput(int32_t n) {
     FileHandle h = openForRead(userFile);
-    logText(text(kReadFile) + userFile);
+    logText(text(msg::kReadFile) + userFile);
     if (h == nullptr) {
-        say(kOpenError);
+        say(msg::kOpenError);
         return false;
     }
     // A save file larger than the save would be written only in part. A
@@ -436,20 +336,20 @@ bool OperationRun::readInput(int32_t n) {
     if (save && size > n) {
         const int64_t extra = size - n;
         if (operation == kGbWriteSave && (extra == kClockBlock || extra == kShortClockBlock)) {
-            logText(fillIn(text(kClockIgnored), {std::to_string(extra), std::to_string(n)}));
+            say(msg::kClockIgnored, {std::to_string(extra), std::to_string(n)});
         } else {
             closeHandle(h);
-            logText(fillIn(text(kSaveTooLarge), {std::to_string(size), std::to_string(n)}));
+            say(msg::kSaveTooLarge, {std::to_string(size), std::to_string(n)});
             return false;
         }
     }
     const bool complete = readHandle(h, transferBuf, n) == n;
     closeHandle(h);
     if (!complete) {
-        say(kReadError);
+        say(msg::kReadError);
         return false;
     }
-    logText(text(kRead) + std::to_string(n) + text(kBytes));
+    logText(text(msg::kRead) + std::to_string(n) + text(msg::kBytes));
     return true;
 }
 

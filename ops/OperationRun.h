@@ -8,20 +8,28 @@
 // progress(), and ends with exactly one verdict(0 or 1), always right after
 // progress(1, 1).
 //
+// Beyond the bare transfer: a save is never written before the save in the
+// cartridge has been read twice alike and kept in the vault; a write can be
+// read back and compared (verifyAfterWrite); a ROM dump can be read twice and
+// compared (readTwice), and is reported with its checksums, its header checks
+// and whether the dump lists know it.
+//
 // The window's worker thread and the command-line tool are thin front ends
 // over this class: they supply the log, progress and verdict channels and the
 // translation of the fixed messages.
 #pragma once
 
 #include "cart/GbaSaveId.h"
+#include "cart/HeaderChecks.h"
 #include "cart/Identify.h"
+#include "ops/TransferBuffer.h"
 #include "script/ScriptWorker.h"
 
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -44,19 +52,34 @@ public:
     // again before the transfer and stops, touching nothing, when the
     // cartridge in the slot is another one.
     std::optional<CartridgeIdentity> expectedCartridge;
+    // A save or ROM write is read back and compared with the file.
+    bool verifyAfterWrite = false;
+    // A ROM dump is read twice; reads that differ fail the dump.
+    bool readTwice = false;
+    // Where the vault is (see ops/Vault.h); the user's own by default.
+    std::string vaultRoot;
 
     // Carries out the operation; returns the verdict it reported.
     int execute();
 
-    // What a successful read wrote: its size and the checksums dump lists
-    // identify dumps by, taken from the bytes themselves (the file may be a
-    // device or a pipe that cannot be read back). Zero size otherwise.
-    struct Written {
+    // What the last run found out, for a front end that reports more than
+    // the log (cleared at the start of every run).
+    struct Outcome {
+        // A successful read: its size and the checksums dump lists identify
+        // dumps by, taken from the bytes themselves (the file may be a device
+        // or a pipe that cannot be read back).
         int64_t size = 0;
         uint32_t crc32 = 0;
         std::string sha1;
+        // A ROM dump: the header's own checks, and the known dump it is.
+        std::vector<HeaderCheck> headerChecks;
+        std::optional<std::string> knownDump; // "Title [GB]"
+        // A write: whether the data read back equal the file (unset: not
+        // verified); a save write: the vault copy of the save it replaced.
+        std::optional<bool> verified;
+        std::string vaultCopy;
     };
-    const Written& written() const { return written_; }
+    const Outcome& outcome() const { return outcome_; }
 
     // After a GBA ROM read that succeeded: the save library's ID in the ROM
     // read, for a front end to report (the save memory of a game the table
@@ -76,22 +99,35 @@ protected:
     virtual void verdict(int err) = 0;
 
 private:
-    struct AlignedFree {
-        void operator()(uint8_t* p) const;
-    };
+    // What a cancellation leaves behind, by the step it stopped.
+    enum class Step { Reading, Keeping, Writing, Verifying };
 
     bool allocateTransfer(int32_t size);
     void releaseTransfer();
     int finish(int err);
+    int cancelledOr(int err, Step step);
     // Before a GB flash erases anything: a ROM file of `size` bytes that is
     // not empty, a flash chip that answers, and room for the file in it.
     bool flashFits(int32_t size);
     // The input file of a write: its first n bytes into the transfer buffer.
     bool readInput(int32_t n);
+    // Runs the script's read of the same memory (the dump of a ROM write,
+    // the save dump of a save write, the ROM dump again) into `into`, with
+    // the runner's own lines left out. False when it failed.
+    bool readAgain(int32_t readOperation, uint8_t* into, int32_t size);
+    // The save in the cartridge, read twice alike, into the vault.
+    bool keepSaveInVault(int32_t n);
+    // The written data read back and compared with the transfer buffer.
+    bool verifyWritten(int32_t n);
+    // The ROM read a second time and compared with the transfer buffer.
+    bool readsAgree(int32_t n);
+    // The checksums, the header checks and the dump lists of a ROM dump.
+    void reportDump(int32_t n);
     void say(const char* sourceText) { logText(text(sourceText)); }
+    void say(const char* sourceText, std::initializer_list<std::string> values);
 
-    std::unique_ptr<uint8_t, AlignedFree> buffer_;
-    Written written_;
+    TransferBuffer buffer_;
+    Outcome outcome_;
 };
 
 // A translated message with "%1", "%2", ... replaced by the values in order.

@@ -54,6 +54,14 @@ constexpr const char* kSaveEraseTimeout =
 
 constexpr uint8_t kErased = 0xFF;
 
+// A start or finish message of the runner, unless the worker runs a read of
+// its own.
+void announce(ScriptWorker& w, const char* message) {
+    if (!w.muteRunnerMessages) {
+        w.logMessage(message);
+    }
+}
+
 bool cancelled(const ScriptWorker& w) {
     return w.cancelFlag.load() != 0;
 }
@@ -195,13 +203,13 @@ bool runOperation(HSQUIRRELVM v, ScriptWorker& worker) {
     switch (worker.operation) {
     case kGbReadRom:
     case kGbaReadRom:
-        worker.logMessage(kStartDumpRom);
+        announce(worker, kStartDumpRom);
         r = callScriptFunction(v, "cpu_dump", worker, {worker.romSize, worker.romSize});
         finish = kDumpRomFinish;
         break;
     case kGbReadSave:
     case kGbaReadSave:
-        worker.logMessage(kStartDumpSave);
+        announce(worker, kStartDumpSave);
         r = callScriptFunction(v, "save_dump", worker, {worker.ramSize, worker.ramSize});
         finish = kDumpSaveFinish;
         break;
@@ -239,7 +247,7 @@ bool runOperation(HSQUIRRELVM v, ScriptWorker& worker) {
     if (worker.defersFinishMessage()) {
         worker.finishMessage = finish;
     } else {
-        worker.logMessage(finish);
+        announce(worker, finish);
     }
     return true;
 }

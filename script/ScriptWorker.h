@@ -81,6 +81,9 @@ public:
     // it when the entry call returns.
     virtual bool defersFinishMessage() const { return false; }
     const char* finishMessage = nullptr;
+    // Set while a worker runs a read of its own (a read-back, a second
+    // read): the runner then logs none of its start and finish messages.
+    bool muteRunnerMessages = false;
 };
 
 } // namespace corvane

@@ -83,6 +83,7 @@ void MainTab::push_info() {
         info(tr("Cart type: ") + utf8(gb.typeName));
         info(tr("ROM Size: ") + kilobytes(gb.romSize) + tr("KB"));
         info(tr("RAM Size: ") + kilobytes(gb.ramSize) + tr("KB"));
+        warnIfUnstable(report);
         console->appendRule();
         settingsPanel->switchSystem(0);
         settingsPanel->setItem1Value(gb.mbcRow);
@@ -144,7 +145,15 @@ void MainTab::push_info() {
         break;
     }
     }
+    warnIfUnstable(report);
     console->appendRule();
+}
+
+void MainTab::warnIfUnstable(const corvane::CartridgeReport& report) {
+    if (!report.connectionStable) {
+        info(tr("Warning: the cartridge's header read differently twice: the connection is "
+                "unstable. Clean the contacts and try again."));
+    }
 }
 
 void MainTab::reportSaveFromRom() {

@@ -66,6 +66,8 @@ private:
     // the board.
     bool refuseWhileBoardBusy();
     QString programDir() const;
+    // Info's warning when the header read differently twice.
+    void warnIfUnstable(const corvane::CartridgeReport& report);
 
     Settings* settingsPanel;
     Console* console;

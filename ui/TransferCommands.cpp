@@ -142,6 +142,9 @@ bool MainTab::prepareTransfer(const QString& fileName) {
     }
     worker->scriptPath = scriptPath;
     worker->fileName = fileName;
+    // The verify box: writes are read back and compared, dumps read twice.
+    worker->verifyAfterWrite = settingsPanel->getCheckType();
+    worker->readTwice = settingsPanel->getCheckType();
     if (gba) {
         worker->romSize = settingsPanel->getGbaRomSize();
         worker->ramSize = settingsPanel->getGbaRamSize();

@@ -397,8 +397,6 @@ int runCommand(const Options& o) {
         return 1;
     }
     if (!writing && !o.quiet) {
-        const OperationRun::Written& w = run.written();
-        printChecksums(o.file, w.size, w.crc32, w.sha1, o.command == Command::DumpRom);
         if (run.operation == kGbaReadRom) {
             std::printf("Save (ROM): %s\n", describeSaveScan(run.saveScan).c_str());
         }

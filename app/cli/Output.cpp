@@ -1,7 +1,6 @@
 #include "app/cli/Output.h"
 
 #include "cart/Controllers.h"
-#include "cart/KnownDumps.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -167,23 +166,6 @@ void printReport(const CartridgeReport& r, const GbaSaveScan* scan) {
             std::printf("Save (ROM): %s\n", describeSaveScan(*scan).c_str());
         }
         return;
-    }
-}
-
-void printChecksums(const std::string& file, int64_t size, uint32_t crc32, const std::string& sha1,
-                    bool rom) {
-    std::printf("Wrote %s (%lld bytes)\n", file.c_str(), static_cast<long long>(size));
-    std::printf("CRC-32: %08x\n", crc32);
-    std::printf("SHA-1:  %s\n", sha1.c_str());
-    if (!rom) {
-        return;
-    }
-    if (const auto known = findKnownDump(sha1)) {
-        std::printf("Verified: a known good dump of %s [%s]\n", known->title.c_str(),
-                    known->system.c_str());
-    } else {
-        std::printf("Not in the known dump lists: a cartridge they do not know, or a dump gone"
-                    " wrong (clean the contacts and dump again to compare)\n");
     }
 }
 

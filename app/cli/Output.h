@@ -28,11 +28,6 @@ void printReport(const CartridgeReport& r, const GbaSaveScan* scan = nullptr);
 // 128 KiB (ROM: save library ID "FLASH1M_V103" at 0x0001F4)".
 std::string describeSaveScan(const GbaSaveScan& scan);
 
-// The file a dump wrote, its size and the checksums dump lists identify dumps
-// by; for a ROM, whether it is a known good dump.
-void printChecksums(const std::string& file, int64_t size, uint32_t crc32, const std::string& sha1,
-                    bool rom);
-
 // Progress on a terminal: a bar with speed and time left, redrawn in place
 // on standard error. Elsewhere: a plain line at every tenth.
 class Progress {

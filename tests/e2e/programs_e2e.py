@@ -513,6 +513,8 @@ def main():
                      window_drive=os.path.abspath(args.window_drive))
     global WORK
     WORK = tempfile.mkdtemp(prefix="corvane-e2e-")
+    # The programs keep save copies in the user's data folder: here, the work folder's.
+    os.environ["XDG_DATA_HOME"] = os.path.join(WORK, "data")
     try:
         unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
     finally:

@@ -3,11 +3,42 @@
 #include "device/Commands.h"
 #include "device/Link.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace corvane::test {
+
+namespace {
+
+// No test keeps anything in the user's own data folder (the save vault lives
+// there): every test program gets a data folder of its own, removed when it
+// ends.
+#ifndef _WIN32
+std::string privateDataFolder() {
+    static std::string folder = [] {
+        std::string path = (std::filesystem::temp_directory_path() /
+                            ("corvane-test-data-" + std::to_string(::getpid())))
+                               .string();
+        ::setenv("XDG_DATA_HOME", path.c_str(), 1);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(privateDataFolder(), ec);
+        });
+        return path;
+    }();
+    return folder;
+}
+const std::string kDataFolder = privateDataFolder();
+#endif
+
+} // namespace
 
 struct FakePlatform::OpenFile {
     bool native = false;

@@ -3,6 +3,7 @@
 // scripts, cancelled dialogs, the flash probe) and whole runs from click to
 // file and verdict, and the refusal while the firmware page's worker runs.
 #include "UiTestUtil.h"
+#include "tests/support/DumpReportLines.h"
 
 #include "device/BoardLock.h"
 #include "device/Link.h"
@@ -332,6 +333,8 @@ private slots:
         const QStringList want =
             QStringList{"Reading data from ROM to file:\n" + tmp.filePath("a.gba"),
                         "Start dump rom...", "Dump rom finish."} +
+            corvane::test::dumpReportLines(gbaImage(code.toLatin1().constData(), kind, romSize),
+                                           true) +
             lines + QStringList{">Success!", kRule};
         CHECK_LINES(tab.log(), since, want);
         // The boxes shown and the GBA values; the GB/GBC ones are not the point here.
@@ -365,9 +368,12 @@ private slots:
         const int again = uitest::mark(tab.log());
         tab.push_read_rom();
         QVERIFY(runToVerdict(tab));
-        CHECK_LINES(tab.log(), again,
-                    (QStringList{"Reading data from ROM to file:\n" + tmp.filePath("a.gb"),
-                                 "Start dump rom...", "Dump rom finish.", ">Success!", kRule}));
+        CHECK_LINES(
+            tab.log(), again,
+            (QStringList{"Reading data from ROM to file:\n" + tmp.filePath("a.gb"),
+                         "Start dump rom...", "Dump rom finish."} +
+             corvane::test::dumpReportLines(gbImage(Mapper::Mbc5, 0x100000, 0x8000), false) +
+             QStringList{">Success!", kRule}));
         QCOMPARE(QFileInfo(tmp.filePath("a.gb")).size(), qint64{0x100000});
     }
 
@@ -514,7 +520,9 @@ private slots:
         QVERIFY(runToVerdict(tab));
         CHECK_LINES(tab.log(), since,
                     (QStringList{"Reading data from ROM to file:\n" + out, "Start dump rom...",
-                                 "Dump rom finish.", ">Success!", kRule}));
+                                 "Dump rom finish."} +
+                     corvane::test::dumpReportLines(image, false) +
+                     QStringList{">Success!", kRule}));
         QCOMPARE(uitest::readAll(out), uitest::bytes(image));
         QCOMPARE(buttonState(tab), QStringLiteral("idle"));
         QCOMPARE(progress(tab), QStringLiteral("0..1 at 0"));
@@ -668,8 +676,9 @@ private slots:
         CHECK_LINES(
             tab.log(), since,
             (QStringList{"Reading data from ROM to file:\n" + tmp.filePath("game.gba"),
-                         "Start dump rom...", "Dump rom finish.",
-                         "Save type from the ROM: SRAM 32KB (SRAM_V113)", ">Success!", kRule}));
+                         "Start dump rom...", "Dump rom finish."} +
+             corvane::test::dumpReportLines(image, true) +
+             QStringList{"Save type from the ROM: SRAM 32KB (SRAM_V113)", ">Success!", kRule}));
         QCOMPARE(uitest::readAll(tmp.filePath("game.gba")), uitest::bytes(image));
 
         // FLASH in GBA: no probe; the script host has no GBA ROM writing.

@@ -4,6 +4,7 @@
 #include "VboardTestUtil.h"
 
 #include "cart/GbHeader.h"
+#include "cart/HeaderChecks.h"
 #include "tools/vboard/CartModels.h"
 
 #include <cctype>
@@ -14,15 +15,15 @@ namespace {
 
 TEST(MkCartChecksums, KnownVectors) {
     std::vector<uint8_t> rom(0x8000, 0);
-    EXPECT_EQ(mkcart::gbHeaderChecksum(rom.data()), 0xE7); // 25 zero bytes: -25
+    EXPECT_EQ(gbHeaderChecksum(rom.data()), 0xE7); // 25 zero bytes: -25
     rom[0x134] = 0x01;
-    EXPECT_EQ(mkcart::gbHeaderChecksum(rom.data()), 0xE6);
-    EXPECT_EQ(mkcart::gbaComplement(rom.data()), 0xE7); // zeros: -0x19
+    EXPECT_EQ(gbHeaderChecksum(rom.data()), 0xE6);
+    EXPECT_EQ(gbaComplement(rom.data()), 0xE7); // zeros: -0x19
     rom[0xA0] = 0x10;
-    EXPECT_EQ(mkcart::gbaComplement(rom.data()), 0xD7);
+    EXPECT_EQ(gbaComplement(rom.data()), 0xD7);
     rom[0x14E] = 0xFF; // not counted
     rom[0x7FFF] = 0x02;
-    EXPECT_EQ(mkcart::gbGlobalChecksum(rom), 0x0003 + 0x10);
+    EXPECT_EQ(gbGlobalChecksum(rom.data(), rom.size()), 0x0003 + 0x10);
 }
 
 struct ControllerRow {
@@ -54,8 +55,8 @@ TEST_P(EveryGbCartridge, EverySizeHasAValidHeaderAndDistinctBanks) {
             EXPECT_EQ(info.ramSize, static_cast<int32_t>(row.ramSize));
         }
         EXPECT_EQ(info.title, "CORVANE TEST");
-        EXPECT_EQ(rom[0x14D], mkcart::gbHeaderChecksum(rom.data()));
-        EXPECT_EQ((rom[0x14E] << 8) | rom[0x14F], mkcart::gbGlobalChecksum(rom));
+        EXPECT_EQ(rom[0x14D], gbHeaderChecksum(rom.data()));
+        EXPECT_EQ((rom[0x14E] << 8) | rom[0x14F], gbGlobalChecksum(rom.data(), rom.size()));
 
         auto cart = makeCartridge(rom, {}, &error);
         ASSERT_NE(cart, nullptr) << error;
@@ -130,7 +131,7 @@ TEST_P(EveryGbaSave, HeaderAndSaveKindFromTheRom) {
     const std::vector<uint8_t> rom = mkcart::makeGbaImage(spec);
     ASSERT_EQ(rom.size(), 0x40000U);
     EXPECT_EQ(rom[0xB2], 0x96);
-    EXPECT_EQ(rom[0xBD], mkcart::gbaComplement(rom.data()));
+    EXPECT_EQ(rom[0xBD], gbaComplement(rom.data()));
     EXPECT_EQ(std::string(rom.begin() + 0xAC, rom.begin() + 0xB0), "CVTE");
     std::string error;
     auto cart = makeCartridge(rom, {}, &error);

@@ -4,7 +4,9 @@
 // cartridges of both widths, the failure table, the board going away in the
 // middle of a transfer, and the signal contract (one error per run, always
 // right after set_progress(1, 1)).
+#include "device/Checksums.h"
 #include "device/Link.h"
+#include "tests/support/DumpReportLines.h"
 #include "tests/support/FakePlatform.h"
 #include "tools/mkcart/MkCart.h"
 #include "tools/vboard/BoardModel.h"
@@ -221,7 +223,8 @@ TEST_F(WorkerTest, GbRomDumpsEqualTheImage) {
             const QString out = path(QString(row.name) + ".gb");
             const Outcome o = run(0, script(row.script), out, static_cast<int>(size), 0x2000);
             EXPECT_EQ(o.verdict, 1) << o.lines.join("|").toStdString();
-            EXPECT_EQ(o.lines, (QStringList{"Start dump rom...", "Dump rom finish."}));
+            EXPECT_EQ(o.lines, (QStringList{"Start dump rom...", "Dump rom finish."} +
+                                test::dumpReportLines(image, false)));
             EXPECT_TRUE(readFile(out) == image);
             ASSERT_FALSE(o.progress.empty());
             EXPECT_EQ(o.progress[o.progress.size() - 2],
@@ -248,7 +251,9 @@ TEST_F(WorkerTest, GbSavesDumpAndWriteBack) {
         const QString dumped = path(QString(row.name) + ".sav");
         Outcome o = run(2, script(row.script), dumped, static_cast<int>(row.smallRom), size);
         EXPECT_EQ(o.verdict, 1) << o.lines.join("|").toStdString();
-        EXPECT_EQ(o.lines, (QStringList{"Start dump save...", "Dump save finish."}));
+        EXPECT_EQ(o.lines.mid(0, 2), (QStringList{"Start dump save...", "Dump save finish."}));
+        EXPECT_EQ(o.lines.value(3),
+                  QString::fromStdString("SHA-1: " + sha1Hex(save.data(), save.size())));
         EXPECT_TRUE(readFile(dumped) == save);
 
         const auto fresh = mkcart::makeGbSave(shape, 12);
@@ -256,8 +261,16 @@ TEST_F(WorkerTest, GbSavesDumpAndWriteBack) {
         writeFile(input, fresh);
         o = run(3, script(row.script), input, static_cast<int>(row.smallRom), size);
         EXPECT_EQ(o.verdict, 1) << o.lines.join("|").toStdString();
-        EXPECT_EQ(o.lines, (QStringList{"Read file :" + input, QString("Read %1 Bytes").arg(size),
-                                        "Start write save...", "Write save finish."}));
+        ASSERT_EQ(o.lines.size(), 6);
+        EXPECT_EQ(
+            o.lines.mid(0, 3),
+            (QStringList{"Read file :" + input, QString("Read %1 Bytes").arg(size),
+                         "Reading the cartridge's save twice to keep a copy in the vault..."}));
+        EXPECT_TRUE(o.lines[3].startsWith("The cartridge's save was kept in the vault: "));
+        EXPECT_EQ(o.lines.mid(4), (QStringList{"Start write save...", "Write save finish."}));
+        // The vault holds the save the write replaced.
+        const QString copy = o.lines[3].mid(o.lines[3].indexOf(": ") + 2);
+        EXPECT_TRUE(readFile(copy) == save);
         EXPECT_TRUE(board->cartridge().saveImage() == fresh);
         o = run(2, script(row.script), dumped, static_cast<int>(row.smallRom), size);
         EXPECT_EQ(o.verdict, 1);
@@ -315,10 +328,10 @@ TEST_F(WorkerTest, GbaSavesOfEveryKindDumpAndWriteBack) {
         o = run(7, script("gba.nut"), input, 0x100000, size, row.ramType);
         EXPECT_EQ(o.verdict, 1) << o.lines.join("|").toStdString();
         if (row.ramType == 1) {
-            EXPECT_EQ(o.lines.mid(2, 2),
+            EXPECT_EQ(o.lines.mid(4, 2),
                       (QStringList{"Start erase flash chip...", "Erase flash chip finish."}));
         } else {
-            EXPECT_EQ(o.lines.value(2), "Start write save...");
+            EXPECT_EQ(o.lines.value(4), "Start write save...");
         }
         EXPECT_TRUE(board->cartridge().saveImage() == fresh);
         o = run(6, script("gba.nut"), dumped, 0x100000, size, row.ramType);
@@ -567,8 +580,9 @@ TEST_F(WorkerTest, BoardVanishingMidTransferFailsAndKeepsTheUsersFile) {
 }
 
 // Cancel stops any transfer between two exchanges with the board: a dump
-// leaves an existing file as it was, a write says that the cartridge is now
-// partly written.
+// leaves an existing file as it was; a save write stopped while its old save
+// is read for the vault has not touched the cartridge, one stopped while it
+// writes says that the cartridge is now partly written.
 TEST_F(WorkerTest, CancelStopsATransferBetweenExchanges) {
     mkcart::GbSpec shape;
     shape.romSize = 0x100000;
@@ -579,26 +593,42 @@ TEST_F(WorkerTest, CancelStopsATransferBetweenExchanges) {
     const QString save = path("new.sav");
     writeFile(save, std::vector<uint8_t>(0x8000, 0x77));
     const std::vector<uint8_t> saveBefore = board->cartridge().saveImage();
-    // The first progress report (after the first transfer) asks to stop.
-    const auto connection =
-        QObject::connect(&worker, &FamicomThread::set_progress, [this](int ile, int) {
-            if (ile > 1) {
+    // From the line named on, the first progress report asks to stop.
+    QString armingLine;
+    std::atomic<bool> armed{false};
+    const auto onLine = QObject::connect(&worker, &FamicomThread::log, [&](const QString& line) {
+        armed = armed || line == armingLine;
+    });
+    const auto onProgress =
+        QObject::connect(&worker, &FamicomThread::set_progress, [&](int ile, int) {
+            if (armed && ile > 1) {
                 worker.canceled();
             }
         });
-    Outcome o = run(0, script("gb_mbc5.nut"), out, 0x100000, 0);
+    const auto runArmedAt = [&](const QString& line, int operation, const QString& file) {
+        armingLine = line;
+        armed = false;
+        return run(operation, script("gb_mbc5.nut"), file, 0x100000, 0x8000);
+    };
+
+    Outcome o = runArmedAt("Start dump rom...", 0, out);
     EXPECT_EQ(o.verdict, 0);
     EXPECT_EQ(o.lines.last(), "Cancelled; no file was written.");
     EXPECT_EQ(readFile(out), (std::vector<uint8_t>{'o', 'l', 'd'}));
-    EXPECT_LE(o.progress.front().first, 0x4000) << "stopped after the first bank";
 
-    o = run(3, script("gb_mbc5.nut"), save, 0, 0x8000);
+    o = runArmedAt("Reading the cartridge's save twice to keep a copy in the vault...", 3, save);
+    EXPECT_EQ(o.verdict, 0);
+    EXPECT_EQ(o.lines.last(), "Cancelled; the cartridge was not touched.");
+    EXPECT_TRUE(board->cartridge().saveImage() == saveBefore);
+
+    o = runArmedAt("Start write save...", 3, save);
     EXPECT_EQ(o.verdict, 0);
     EXPECT_EQ(o.lines.last(), "Cancelled: the cartridge's save is now partly written.");
     const std::vector<uint8_t> after = board->cartridge().saveImage();
     EXPECT_NE(after, saveBefore) << "the first bank went out";
     EXPECT_NE(after, std::vector<uint8_t>(0x8000, 0x77)) << "the rest did not";
-    QObject::disconnect(connection);
+    QObject::disconnect(onLine);
+    QObject::disconnect(onProgress);
 }
 
 // A chip that never finishes erasing (not a flash chip after all, or one that

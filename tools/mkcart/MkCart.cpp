@@ -1,5 +1,7 @@
 #include "tools/mkcart/MkCart.h"
 
+#include "cart/HeaderChecks.h"
+
 #include "cart/Logos.h"
 #include "tools/vboard/CartModels.h"
 
@@ -130,32 +132,6 @@ int gbCartType(const GbSpec& s) {
     return -1;
 }
 
-uint8_t gbHeaderChecksum(const uint8_t* rom) {
-    uint8_t x = 0;
-    for (int i = 0x134; i <= 0x14C; ++i) {
-        x = static_cast<uint8_t>(x - rom[i] - 1);
-    }
-    return x;
-}
-
-uint16_t gbGlobalChecksum(const std::vector<uint8_t>& rom) {
-    uint16_t sum = 0;
-    for (size_t i = 0; i < rom.size(); ++i) {
-        if (i != 0x14E && i != 0x14F) {
-            sum = static_cast<uint16_t>(sum + rom[i]);
-        }
-    }
-    return sum;
-}
-
-uint8_t gbaComplement(const uint8_t* rom) {
-    uint8_t chk = 0;
-    for (int i = 0xA0; i <= 0xBC; ++i) {
-        chk = static_cast<uint8_t>(chk - rom[i]);
-    }
-    return static_cast<uint8_t>(chk - 0x19);
-}
-
 std::vector<uint8_t> makeGbImage(const GbSpec& spec, std::string* error) {
     const int romCode = gbRomSizeCode(spec.romSize);
     const int ramCode = gbRamSizeCode(spec.ramSize);
@@ -200,7 +176,7 @@ std::vector<uint8_t> makeGbImage(const GbSpec& spec, std::string* error) {
     rom[0x14B] = 0x33;
     rom[0x14C] = 0x00;
     rom[0x14D] = gbHeaderChecksum(rom.data());
-    const uint16_t global = gbGlobalChecksum(rom);
+    const uint16_t global = gbGlobalChecksum(rom.data(), rom.size());
     rom[0x14E] = static_cast<uint8_t>(global >> 8);
     rom[0x14F] = static_cast<uint8_t>(global);
     return rom;

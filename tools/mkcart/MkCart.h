@@ -40,12 +40,6 @@ int gbCartType(const GbSpec& spec);
 // ROM size code (0x148) and RAM size code (0x149); -1 for sizes without one.
 int gbRomSizeCode(uint32_t romSize);
 int gbRamSizeCode(uint32_t ramSize);
-// Header checksum over 0x134..0x14C, as stored at 0x14D.
-uint8_t gbHeaderChecksum(const uint8_t* rom);
-// Sum of all bytes but 0x14E..0x14F, as stored there (big-endian).
-uint16_t gbGlobalChecksum(const std::vector<uint8_t>& rom);
-// GBA complement check over 0xA0..0xBC, as stored at 0xBD.
-uint8_t gbaComplement(const uint8_t* rom);
 
 // The images; empty with a message in *error for an impossible spec.
 std::vector<uint8_t> makeGbImage(const GbSpec& spec, std::string* error = nullptr);

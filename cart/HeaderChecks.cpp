@@ -1,0 +1,43 @@
+#include "cart/HeaderChecks.h"
+
+namespace corvane {
+
+uint8_t gbHeaderChecksum(const uint8_t* rom) {
+    uint8_t x = 0;
+    for (int i = 0x134; i <= 0x14C; ++i) {
+        x = static_cast<uint8_t>(x - rom[i] - 1);
+    }
+    return x;
+}
+
+uint16_t gbGlobalChecksum(const uint8_t* rom, size_t size) {
+    uint16_t sum = 0;
+    for (size_t i = 0; i < size; ++i) {
+        if (i != 0x14E && i != 0x14F) {
+            sum = static_cast<uint16_t>(sum + rom[i]);
+        }
+    }
+    return sum;
+}
+
+uint8_t gbaComplement(const uint8_t* rom) {
+    uint8_t chk = 0;
+    for (int i = 0xA0; i <= 0xBC; ++i) {
+        chk = static_cast<uint8_t>(chk - rom[i]);
+    }
+    return static_cast<uint8_t>(chk - 0x19);
+}
+
+std::vector<HeaderCheck> checkRomHeader(int system, const uint8_t* rom, size_t size) {
+    if (system == 0 && size >= 0x150) {
+        return {{"header checksum", rom[0x14D], gbHeaderChecksum(rom)},
+                {"global checksum", static_cast<uint32_t>(rom[0x14E] << 8 | rom[0x14F]),
+                 gbGlobalChecksum(rom, size)}};
+    }
+    if (system == 1 && size >= 0xC0) {
+        return {{"complement check", rom[0xBD], gbaComplement(rom)}};
+    }
+    return {};
+}
+
+} // namespace corvane

@@ -1,0 +1,33 @@
+// The checks a cartridge header carries about itself and the ROM: what a
+// dump is judged by when no dump list knows the cartridge.
+//
+// GB/GBC: the header checksum at 0x14D over 0x134..0x14C (the console's boot
+// code refuses a cartridge whose checksum fails) and the global checksum at
+// 0x14E..0x14F (big-endian), the sum of every ROM byte but those two. GBA:
+// the complement check at 0xBD over 0xA0..0xBC.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+// The values the checks expect, computed from the bytes.
+uint8_t gbHeaderChecksum(const uint8_t* rom);
+uint16_t gbGlobalChecksum(const uint8_t* rom, size_t size);
+uint8_t gbaComplement(const uint8_t* rom);
+
+struct HeaderCheck {
+    std::string name; // "header checksum", "global checksum", "complement check"
+    uint32_t stored = 0;
+    uint32_t computed = 0;
+    bool holds() const { return stored == computed; }
+};
+
+// Every check of a dumped ROM of the system (0 GB/GBC, 1 GBA); empty when the
+// ROM is too short to hold the header.
+std::vector<HeaderCheck> checkRomHeader(int system, const uint8_t* rom, size_t size);
+
+} // namespace corvane

@@ -1,0 +1,229 @@
+// The reads a run makes beyond the transfer itself: the save kept in the
+// vault before a write, the read-back of a write, the second read of a dump,
+// and what a ROM dump is reported with.
+#include "ops/OperationRun.h"
+
+#include "cart/KnownDumps.h"
+#include "device/Checksums.h"
+#include "device/Link.h"
+#include "ops/RunMessages.h"
+#include "ops/UserData.h"
+#include "ops/Vault.h"
+#include "script/ScriptHost.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace corvane {
+
+namespace {
+
+struct Difference {
+    int64_t count = 0;
+    int64_t first = -1;
+};
+
+Difference compare(const uint8_t* a, const uint8_t* b, int32_t n) {
+    Difference d;
+    for (int32_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) {
+            if (d.count++ == 0) {
+                d.first = i;
+            }
+        }
+    }
+    return d;
+}
+
+std::string hex(uint64_t value, int digits = 0) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%0*llX", digits, static_cast<unsigned long long>(value));
+    return text;
+}
+
+// The vault's title of a cartridge: the GB/GBC title, or the GBA title with
+// its game code; empty when no header was recognised.
+std::string vaultTitle(const CartridgeIdentity& id) {
+    const auto printable = [&](size_t from, size_t to) {
+        std::string text;
+        for (size_t i = from; i < to && i < id.header.size(); ++i) {
+            const uint8_t c = id.header[i];
+            if (c < 0x20 || c > 0x7E) {
+                break;
+            }
+            text += static_cast<char>(c);
+        }
+        while (!text.empty() && text.back() == ' ') {
+            text.pop_back();
+        }
+        return text;
+    };
+    if (id.system == 0) {
+        return printable(0, 16);
+    }
+    if (id.system == 1) {
+        return printable(0, 12) + " (" + printable(12, 16) + ")";
+    }
+    return {};
+}
+
+// The read that dumps what an operation writes (or dumps again what it
+// reads).
+int32_t readOf(int32_t operation) {
+    switch (operation) {
+    case kGbWriteRom:
+        return kGbReadRom;
+    case kGbWriteSave:
+        return kGbReadSave;
+    case kGbaWriteSave:
+        return kGbaReadSave;
+    default:
+        return operation;
+    }
+}
+
+} // namespace
+
+bool OperationRun::readAgain(int32_t readOperation, uint8_t* into, int32_t size) {
+    const int32_t savedOperation = operation;
+    uint8_t* const savedBuf = transferBuf;
+    const int32_t savedSize = transferSize;
+    const int32_t savedPos = transferPos;
+    const int32_t savedRomSize = romSize;
+    operation = readOperation;
+    transferBuf = into;
+    transferSize = size;
+    transferPos = 0;
+    if (readOperation == kGbReadRom || readOperation == kGbaReadRom) {
+        romSize = size;
+    }
+    muteRunnerMessages = true;
+    const bool ok = runScript(*this);
+    muteRunnerMessages = false;
+    if (ok && transferPos < size) {
+        std::memset(into + transferPos, 0, static_cast<size_t>(size - transferPos));
+    }
+    operation = savedOperation;
+    transferBuf = savedBuf;
+    transferSize = savedSize;
+    transferPos = savedPos;
+    romSize = savedRomSize;
+    return ok;
+}
+
+bool OperationRun::keepSaveInVault(int32_t n) {
+    say(msg::kVaultReading);
+    TransferBuffer first;
+    TransferBuffer second;
+    if (!first.allocate(static_cast<size_t>(n)) || !second.allocate(static_cast<size_t>(n))) {
+        say(msg::kNoMemory, {std::to_string(n)});
+        return false;
+    }
+    const int32_t read = readOf(operation);
+    if (!readAgain(read, first.data(), n) || !readAgain(read, second.data(), n)) {
+        return false;
+    }
+    const Difference d = compare(first.data(), second.data(), n);
+    if (d.count != 0) {
+        say(msg::kVaultDiffers, {std::to_string(d.count), hex(static_cast<uint64_t>(d.first))});
+        return false;
+    }
+    CartridgeIdentity id;
+    readCartridgeIdentity(operation >= kGbaReadRom ? 1 : 0, &id);
+    std::string path;
+    std::string error;
+    if (!vault::store(vaultRoot, vaultTitle(id), first.data(), static_cast<size_t>(n), &path,
+                      &error)) {
+        say(msg::kVaultFailed, {error});
+        return false;
+    }
+    outcome_.vaultCopy = path;
+    say(msg::kVaultStored, {path});
+    return true;
+}
+
+bool OperationRun::verifyWritten(int32_t n) {
+    say(msg::kVerifying);
+    TransferBuffer back;
+    if (!back.allocate(static_cast<size_t>(n))) {
+        say(msg::kNoMemory, {std::to_string(n)});
+        return false;
+    }
+    if (!readAgain(readOf(operation), back.data(), n)) {
+        return false;
+    }
+    const Difference d = compare(transferBuf, back.data(), n);
+    outcome_.verified = d.count == 0;
+    if (d.count != 0) {
+        say(msg::kVerifyFailed, {std::to_string(d.count), hex(static_cast<uint64_t>(d.first))});
+        return false;
+    }
+    say(msg::kVerified);
+    return true;
+}
+
+bool OperationRun::readsAgree(int32_t n) {
+    say(msg::kReadingTwice);
+    TransferBuffer again;
+    if (!again.allocate(static_cast<size_t>(n))) {
+        say(msg::kNoMemory, {std::to_string(n)});
+        return false;
+    }
+    if (!readAgain(operation, again.data(), n)) {
+        return false;
+    }
+    const Difference d = compare(transferBuf, again.data(), n);
+    if (d.count != 0) {
+        say(msg::kReadsDiffer, {std::to_string(d.count), hex(static_cast<uint64_t>(d.first))});
+        return false;
+    }
+    say(msg::kReadsAgree);
+    return true;
+}
+
+void OperationRun::reportDump(int32_t n) {
+    const auto size = static_cast<size_t>(n);
+    outcome_.size = n;
+    outcome_.crc32 = crc32(transferBuf, size);
+    outcome_.sha1 = sha1Hex(transferBuf, size);
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", outcome_.crc32); // as the dump lists write it
+    say(msg::kCrc, {crc});
+    say(msg::kSha1, {outcome_.sha1});
+    const bool rom = operation == kGbReadRom || operation == kGbaReadRom;
+    if (!rom) {
+        return;
+    }
+    if (operation == kGbaReadRom) {
+        saveScan = findGbaSaveId(transferBuf, size);
+    }
+    outcome_.headerChecks = checkRomHeader(operation == kGbaReadRom ? 1 : 0, transferBuf, size);
+    for (const HeaderCheck& c : outcome_.headerChecks) {
+        const int digits = c.name == "global checksum" ? 4 : 2;
+        if (c.holds()) {
+            say(msg::kHeaderHolds, {text(c.name.c_str())});
+        } else {
+            say(msg::kHeaderFails, {text(c.name.c_str()), "0x" + hex(c.stored, digits),
+                                    "0x" + hex(c.computed, digits)});
+        }
+    }
+    // The built-in lists, then the user's own.
+    std::optional<KnownDump> known = findKnownDump(outcome_.sha1);
+    if (!known) {
+        std::ifstream in(std::filesystem::u8path(userKnownDumpsFile()), std::ios::binary);
+        const std::string list((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        known = findKnownDumpIn(outcome_.sha1, list);
+    }
+    if (known) {
+        outcome_.knownDump = known->title + " [" + known->system + "]";
+        say(msg::kKnownDump, {known->title, known->system});
+    } else {
+        say(msg::kUnknownDump);
+    }
+}
+
+} // namespace corvane

@@ -1,0 +1,120 @@
+// The fixed messages of the cartridge operation run. Their source text is
+// English; the window translates them in the context "FamicomThread" (the
+// marker below is Qt's, defined here without Qt so the translation tools
+// find them). "%1", "%2" are filled in after the translation.
+#pragma once
+
+#ifndef QT_TRANSLATE_NOOP
+#define QT_TRANSLATE_NOOP(scope, x) x
+#endif
+
+namespace corvane::msg {
+
+// The run itself.
+inline constexpr const char* kInvalidSize =
+    QT_TRANSLATE_NOOP("FamicomThread", "Invalid transfer size: %1 bytes.");
+inline constexpr const char* kNoMemory =
+    QT_TRANSLATE_NOOP("FamicomThread", "Not enough memory for a transfer of %1 bytes.");
+inline constexpr const char* kNoDevice =
+    QT_TRANSLATE_NOOP("FamicomThread", "Can not found device.");
+inline constexpr const char* kInitError =
+    QT_TRANSLATE_NOOP("FamicomThread", "Initialize device error.");
+inline constexpr const char* kFileTooLarge = QT_TRANSLATE_NOOP(
+    "FamicomThread", "File too large: %1 bytes; no cartridge holds more than %2 bytes.");
+inline constexpr const char* kReadFile = QT_TRANSLATE_NOOP("FamicomThread", "Read file :");
+inline constexpr const char* kOpenError = QT_TRANSLATE_NOOP("FamicomThread", "Open File error.");
+inline constexpr const char* kReadError = QT_TRANSLATE_NOOP("FamicomThread", "Read File error.");
+inline constexpr const char* kRead = QT_TRANSLATE_NOOP("FamicomThread", "Read ");
+inline constexpr const char* kBytes = QT_TRANSLATE_NOOP("FamicomThread", " Bytes");
+inline constexpr const char* kGone =
+    QT_TRANSLATE_NOOP("FamicomThread", "The device does not answer any more.");
+inline constexpr const char* kSaveError = QT_TRANSLATE_NOOP("FamicomThread", "Save file error.");
+
+// Refusals before the cartridge is touched.
+inline constexpr const char* kBadSavePair = QT_TRANSLATE_NOOP(
+    "FamicomThread", "A %1 save of %2 bytes does not exist: SRAM saves hold 32 or 64 KiB, FLASH "
+                     "saves 64 or 128 KiB, EEPROM saves 512 or 8192 bytes. Nothing was done.");
+inline constexpr const char* kNoLinkKey = QT_TRANSLATE_NOOP(
+    "FamicomThread", "The device did not give its link key; the cartridge was not touched.");
+inline constexpr const char* kEmptyRom =
+    QT_TRANSLATE_NOOP("FamicomThread", "The ROM file is empty; the cartridge was not touched.");
+inline constexpr const char* kNoFlashChip = QT_TRANSLATE_NOOP(
+    "FamicomThread", "No flash chip answers: the cartridge is not a flash cartridge, or the slot "
+                     "is empty. The cartridge was not touched.");
+inline constexpr const char* kRomTooLarge = QT_TRANSLATE_NOOP(
+    "FamicomThread", "The ROM file holds %1 bytes, more than the flash chip's %2 bytes; the "
+                     "cartridge was not touched.");
+inline constexpr const char* kCannotWrite =
+    QT_TRANSLATE_NOOP("FamicomThread", "The file cannot be written: %1");
+inline constexpr const char* kBoardBusy = QT_TRANSLATE_NOOP(
+    "FamicomThread", "The board is in use by another program; try again when it has finished.");
+inline constexpr const char* kCartChanged = QT_TRANSLATE_NOOP(
+    "FamicomThread", "The cartridge in the board is not the one Info found (it was changed, or "
+                     "the settings name another system); run Info again. Nothing was done.");
+inline constexpr const char* kSaveTooLarge = QT_TRANSLATE_NOOP(
+    "FamicomThread", "The save file holds %1 bytes, more than the %2-byte save; the cartridge "
+                     "was not touched.");
+inline constexpr const char* kClockIgnored = QT_TRANSLATE_NOOP(
+    "FamicomThread", "The save file's last %1 bytes are a clock; only its %2 bytes of save memory "
+                     "are written.");
+
+// Cancellation.
+inline constexpr const char* kCancelledRead =
+    QT_TRANSLATE_NOOP("FamicomThread", "Cancelled; no file was written.");
+inline constexpr const char* kCancelledUntouched =
+    QT_TRANSLATE_NOOP("FamicomThread", "Cancelled; the cartridge was not touched.");
+inline constexpr const char* kCancelledSave =
+    QT_TRANSLATE_NOOP("FamicomThread", "Cancelled: the cartridge's save is now partly written.");
+inline constexpr const char* kCancelledRom =
+    QT_TRANSLATE_NOOP("FamicomThread", "Cancelled: the cartridge's ROM is now partly written.");
+inline constexpr const char* kCancelledVerify = QT_TRANSLATE_NOOP(
+    "FamicomThread", "Cancelled while verifying: the data were written but not checked.");
+
+// Checks of a ROM dump.
+inline constexpr const char* kCrc = QT_TRANSLATE_NOOP("FamicomThread", "CRC-32: %1");
+inline constexpr const char* kSha1 = QT_TRANSLATE_NOOP("FamicomThread", "SHA-1: %1");
+inline constexpr const char* kHeaderHolds =
+    QT_TRANSLATE_NOOP("FamicomThread", "Header check: the %1 holds.");
+inline constexpr const char* kHeaderFails = QT_TRANSLATE_NOOP(
+    "FamicomThread",
+    "Warning: the %1 does not hold (stored %2, computed %3). The contacts may be "
+    "dirty, or the ROM size or controller chosen may be wrong: clean the contacts, "
+    "check the settings and dump again.");
+// The names of the header checks, as cart/HeaderChecks gives them.
+inline constexpr const char* kCheckNames[] = {
+    QT_TRANSLATE_NOOP("FamicomThread", "header checksum"),
+    QT_TRANSLATE_NOOP("FamicomThread", "global checksum"),
+    QT_TRANSLATE_NOOP("FamicomThread", "complement check"),
+};
+inline constexpr const char* kKnownDump =
+    QT_TRANSLATE_NOOP("FamicomThread", "A known good dump: %1 [%2]");
+inline constexpr const char* kUnknownDump = QT_TRANSLATE_NOOP(
+    "FamicomThread", "Not in the known dump lists. Homebrew, flash cartridges and revisions the "
+                     "lists lack are not in them: this alone says nothing against the dump.");
+inline constexpr const char* kReadingTwice =
+    QT_TRANSLATE_NOOP("FamicomThread", "Reading the ROM a second time to compare...");
+inline constexpr const char* kReadsDiffer = QT_TRANSLATE_NOOP(
+    "FamicomThread", "The two reads differ in %1 bytes, the first at 0x%2: the dump is not "
+                     "reliable. Clean the contacts and dump again.");
+inline constexpr const char* kReadsAgree =
+    QT_TRANSLATE_NOOP("FamicomThread", "The two reads are the same.");
+
+// Checks of a write.
+inline constexpr const char* kVerifying =
+    QT_TRANSLATE_NOOP("FamicomThread", "Reading the data back to verify them...");
+inline constexpr const char* kVerifyFailed = QT_TRANSLATE_NOOP(
+    "FamicomThread", "Verify failed: %1 bytes differ from the file, the first at 0x%2.");
+inline constexpr const char* kVerified =
+    QT_TRANSLATE_NOOP("FamicomThread", "Verified: the cartridge holds the file's data.");
+inline constexpr const char* kVaultReading = QT_TRANSLATE_NOOP(
+    "FamicomThread", "Reading the cartridge's save twice to keep a copy in the vault...");
+inline constexpr const char* kVaultDiffers = QT_TRANSLATE_NOOP(
+    "FamicomThread", "The save read differently twice (%1 bytes, the first at 0x%2): the "
+                     "connection is unstable. Nothing was written; clean the contacts and try "
+                     "again.");
+inline constexpr const char* kVaultStored =
+    QT_TRANSLATE_NOOP("FamicomThread", "The cartridge's save was kept in the vault: %1");
+inline constexpr const char* kVaultFailed = QT_TRANSLATE_NOOP(
+    "FamicomThread", "The save could not be kept in the vault (%1); nothing was written.");
+
+} // namespace corvane::msg

@@ -1,0 +1,31 @@
+// What a successful ROM dump of an image from the test generator reports
+// after its finish line: its checksums, header checks that hold, and no
+// known dump. For the Qt tests of the worker and the window.
+#pragma once
+
+#include "device/Checksums.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+namespace corvane::test {
+
+inline QStringList dumpReportLines(const std::vector<uint8_t>& rom, bool gba) {
+    QStringList lines{
+        QString("CRC-32: %1").arg(crc32(rom.data(), rom.size()), 8, 16, QLatin1Char('0')),
+        QString("SHA-1: %1").arg(QString::fromStdString(sha1Hex(rom.data(), rom.size())))};
+    if (gba) {
+        lines << "Header check: the complement check holds.";
+    } else {
+        lines << "Header check: the header checksum holds."
+              << "Header check: the global checksum holds.";
+    }
+    lines << "Not in the known dump lists. Homebrew, flash cartridges and revisions the lists "
+             "lack are not in them: this alone says nothing against the dump.";
+    return lines;
+}
+
+} // namespace corvane::test
