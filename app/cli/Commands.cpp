@@ -12,8 +12,6 @@
 
 #ifdef _WIN32
 #include <io.h>
-#define write _write
-#define STDERR_FILENO 2
 #else
 #include <unistd.h>
 #endif
@@ -103,7 +101,11 @@ extern "C" void onInterrupt(int) {
     }
     static const char note[] = "\ncorvane-cli: stopping after the exchange with the board under"
                                " way (press Ctrl+C again to quit at once)\n";
-    [[maybe_unused]] const auto n = write(STDERR_FILENO, note, sizeof note - 1);
+#ifdef _WIN32
+    [[maybe_unused]] const auto n = _write(2, note, sizeof note - 1);
+#else
+    [[maybe_unused]] const auto n = ::write(STDERR_FILENO, note, sizeof note - 1);
+#endif
     std::signal(SIGINT, SIG_DFL);
 }
 
@@ -121,8 +123,17 @@ bool isDirectory(const std::string& path) {
     return fs::is_directory(fs::u8path(path), ec);
 }
 
+// The drive as the user names it: F: or /media/BOARD.
+std::string driveName(const std::string& drive) {
+#ifdef _WIN32
+    return drive + ":";
+#else
+    return drive;
+#endif
+}
+
 std::string describe(const BoardEntry& b) {
-    return b.drive + " (" + b.label + ")";
+    return driveName(b.drive) + " (" + b.label + ")";
 }
 
 // The save memory of a game the table does not know, for a save command
@@ -195,8 +206,8 @@ int runCommand(const Options& o) {
                          describe(boards[0]).c_str(), list.c_str());
         }
         drive = boards[0].drive;
-    } else if (!isDirectory(drive)) {
-        fail("no such folder: " + drive);
+    } else if (!isDirectory(nativePlatform().filePath(drive, ""))) {
+        fail("cannot find " + driveName(drive));
         return 1;
     }
     // From here on every scan finds exactly this board.
@@ -209,7 +220,7 @@ int runCommand(const Options& o) {
     // One program at a time: the lock is held until the command ends.
     const BoardLock lock(drive);
     if (!lock.held()) {
-        fail("the board at " + drive +
+        fail("the board at " + driveName(drive) +
              " is in use by another program; try again when it has"
              " finished");
         return 1;
@@ -218,7 +229,7 @@ int runCommand(const Options& o) {
     // What is attached, as the Info command sees it.
     const CartridgeReport report = identifyCartridge();
     if (report.outcome == CartridgeReport::Outcome::NoBoard) {
-        fail("no dump board at " + drive);
+        fail("no dump board at " + driveName(drive));
         return 1;
     }
     using Outcome = CartridgeReport::Outcome;

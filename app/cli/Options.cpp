@@ -2,6 +2,7 @@
 
 #include "app/cli/Output.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,7 +24,8 @@ Commands:
   flash FILE        program the ROM image FILE into a GB/GBC flash cartridge
 
 Options:
-  --drive DIR       use the board mounted at DIR instead of looking for it
+  --drive DRIVE     use the board at DRIVE instead of looking for it: its
+                    mount point (Linux) or its drive letter, e.g. F: (Windows)
   --system SYS      gb or gba (default: what the cartridge's header says)
   --mbc NAME        GB/GBC controller: none, mbc1, mbc2, mbc3, mbc5, mbc7, tama5
   --rom-size SIZE   ROM size in bytes; K and M suffixes accepted (e.g. 4M)
@@ -75,6 +77,30 @@ std::optional<int32_t> parseSize(const std::string& text) {
     return static_cast<int32_t>(value * scale);
 }
 
+std::optional<std::string> driveArgument(const std::string& text) {
+#ifdef _WIN32
+    // F, F:, F:\ or F:/ in either case.
+    const bool letter = !text.empty() && std::isalpha(static_cast<unsigned char>(text[0])) != 0 &&
+                        static_cast<unsigned char>(text[0]) < 0x80;
+    const std::string rest = letter ? text.substr(1) : std::string();
+    if (!letter || !(rest.empty() || rest == ":" || rest == ":\\" || rest == ":/")) {
+        return std::nullopt;
+    }
+    return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))));
+#else
+    // The mount point without trailing slashes, so that it names the mount
+    // the system lists.
+    std::string path = text;
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    if (path.empty()) {
+        return std::nullopt;
+    }
+    return path;
+#endif
+}
+
 Options parseArguments(const std::vector<std::string>& args) {
     Options o;
     std::vector<std::string> words;
@@ -99,7 +125,16 @@ Options parseArguments(const std::vector<std::string>& args) {
         } else if (a == "--scan") {
             o.scan = true;
         } else if (a == "--drive") {
-            o.drive = value("--drive");
+            const std::string s = value("--drive");
+            const auto drive = driveArgument(s);
+            if (!drive) {
+#ifdef _WIN32
+                usageError("not a drive letter: '" + s + "' (for example F:)");
+#else
+                usageError("not a folder: '" + s + "'");
+#endif
+            }
+            o.drive = *drive;
         } else if (a == "--system") {
             const std::string s = value("--system");
             if (s == "gb" || s == "gbc") {
