@@ -18,8 +18,11 @@ over, and F: the board.
 Everything runs in a private mount namespace (see tools/vboard/vboard.py)
 with a throw-away Wine prefix, made once per run.
 
+With the Windows build's CPack configuration given, the zip package is made,
+unpacked into a folder of such a name, and run from there.
+
 Usage: wine_e2e.py --exe corvane-cli.exe --wine WINE --vboard PATH --mkcart PATH
-                   [--cpack-config CPackConfig.cmake] [unittest args]
+                   [--cpack-config CPackConfig.cmake --objdump OBJDUMP] [unittest args]
 """
 import argparse
 import os
@@ -29,6 +32,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zipfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tools" / "vboard"))
 import vboard  # noqa: E402
@@ -38,6 +42,11 @@ WORK = None
 PREFIX = None
 # Outside ASCII and outside every 8-bit code page.
 NON_ASCII = "Spielst\u00e4nde \u5b58\u6863"
+
+
+# The DLLs every Windows has.
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll", "ws2_32.dll",
+               "msvcrt.dll"}
 
 
 def read(path):
@@ -174,6 +183,38 @@ class GbBoard(WineTestCase):
         self.ok(cli("dump-save", winpath(save)))
         self.assertEqual(read(save), read(self.image[:-3] + ".sav"))
 
+    def test_zip_package(self):
+        if not TOOLS.get("cpack_config"):
+            self.skipTest("no CPack configuration given")
+        out = self.path("packages")
+        subprocess.run(["cpack", "-G", "ZIP", "--config", TOOLS["cpack_config"], "-B", out],
+                       check=True, stdout=subprocess.DEVNULL)
+        zips = [f for f in os.listdir(out) if f.endswith("-win64.zip")]
+        self.assertEqual(len(zips), 1, os.listdir(out))
+        programs = self.path("Programme " + NON_ASCII)
+        with zipfile.ZipFile(os.path.join(out, zips[0])) as z:
+            names = z.namelist()
+            z.extractall(programs)
+        top = zips[0][:-4] + "/"
+        scripts = os.listdir(os.path.join(os.path.dirname(TOOLS["exe"]), "mapper"))
+        self.assertEqual(sorted(n for n in names if not n.endswith("/")),
+                         sorted([top + "corvane-cli.exe"] + [top + "mapper/" + s for s in scripts]))
+        exe = os.path.join(programs, top, "corvane-cli.exe")
+        # It needs no DLL beyond the system's own.
+        imports = subprocess.run([TOOLS["objdump"], "-p", exe], check=True, capture_output=True,
+                                 text=True).stdout
+        dlls = {line.split(":", 1)[1].strip().lower() for line in imports.splitlines()
+                if "DLL Name:" in line}
+        self.assertTrue(dlls)
+        self.assertLessEqual(dlls, SYSTEM_DLLS)
+
+        self.assertIn("corvane-cli", self.ok(cli("--version", exe=exe)).stdout)
+        self.assertIn("Title:      WINE GB", self.ok(cli("info", exe=exe)).stdout)
+        # Its scripts come from beside it, in a folder of any name.
+        rom = self.path("zip.dump.gb")
+        self.ok(cli("dump-rom", winpath(rom), exe=exe))
+        self.assertEqual(read(rom), read(self.image))
+
 class GbaBoard(WineTestCase):
     @classmethod
     def setUpClass(cls):
@@ -224,10 +265,11 @@ def main():
     for name in ("exe", "wine", "vboard", "mkcart"):
         parser.add_argument("--" + name, required=True)
     parser.add_argument("--cpack-config")
+    parser.add_argument("--objdump", default="x86_64-w64-mingw32-objdump")
     args, rest = parser.parse_known_args()
     vboard.enter_private_namespace("CORVANE_WINE_E2E_NAMESPACE")
     TOOLS.update({k: os.path.abspath(getattr(args, k)) for k in ("exe", "vboard", "mkcart")})
-    TOOLS["wine"] = args.wine
+    TOOLS.update(wine=args.wine, objdump=args.objdump, cpack_config=args.cpack_config)
     global WORK, PREFIX
     WORK = tempfile.mkdtemp(prefix="corvane-wine-e2e-")
     PREFIX = os.path.join(WORK, "prefix")
