@@ -13,7 +13,7 @@
 #include "ui/MainTab.h"
 #include "workers/BoardGuard.h"
 #include "workers/FamicomThread.h"
-#include "workers/FirmwareRecord.h"
+#include "ops/FirmwareRecord.h"
 #include "workers/UpdateThread.h"
 
 #include <QProgressBar>
