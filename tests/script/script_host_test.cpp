@@ -476,8 +476,9 @@ TEST_F(ScriptHostTest, DeviceFailuresRaiseScriptErrors) {
         {kGbReadRom, "cpu_read(d, 0, 0x200)",
          [](ScriptHostTest& t) { t.data().data.resize(0x100); },
          "reading 512 bytes at 0x0 delivered only 256"},
-        {kGbaReadRom, "cpu_read(d, 0, 0x200)", [](ScriptHostTest& t) { t.data().failOpen = true; },
-         "reading 512 bytes at 0x0 failed"},
+        // The GBA ROM address is in 16-bit units; the message gives it in bytes.
+        {kGbaReadRom, "cpu_read(d, 0x100, 0x200)",
+         [](ScriptHostTest& t) { t.data().failOpen = true; }, "reading 512 bytes at 0x200 failed"},
         {kGbaReadSave, "ram_read(d, 0, 0x200)",
          [](ScriptHostTest& t) {
              selectGbaSaveAccess(kSaveEeprom512);
