@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #ifndef CORVANE_VERSION
 #define CORVANE_VERSION "3.0"
@@ -22,6 +23,8 @@ Commands:
   dump-save FILE    copy the cartridge's save memory to FILE
   write-save FILE   write FILE into the cartridge's save memory
   flash FILE        program the ROM image FILE into a GB/GBC flash cartridge
+  list              list every board attached: drive, label, firmware
+  update-firmware   bring the board's firmware to the one this program carries
 
 Options:
   --drive DRIVE     use the board at DRIVE instead of looking for it: its
@@ -42,7 +45,11 @@ Options:
   -h, --help        show this help
   --version         show the version
 
-An existing output file is replaced only once the new one is complete.
+An option's value may also follow an equals sign: --rom-size=4M.
+
+Progress goes to standard error; standard output holds the report, which
+ends with the size, time and speed of the transfer. An existing output file
+is replaced only once the new one is complete.
 Ctrl+C stops a run after the exchange with the board under way: a dump then
 writes no file, a write leaves the cartridge partly written.
 Exit status: 0 success, 1 the operation failed, 2 wrong usage.
@@ -104,11 +111,29 @@ std::optional<std::string> driveArgument(const std::string& text) {
 Options parseArguments(const std::vector<std::string>& args) {
     Options o;
     std::vector<std::string> words;
+    bool optionsEnd = false;
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](const char* name) {
+        std::string a = args[i];
+        if (optionsEnd || a.size() < 2 || a[0] != '-') {
+            words.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnd = true; // what follows are words, even when they start with '-'
+            continue;
+        }
+        // --name=value is --name value.
+        std::optional<std::string> attached;
+        if (const size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            attached = a.substr(eq + 1);
+            a.resize(eq);
+        }
+        auto value = [&](const std::string& name) {
+            if (attached) {
+                return *std::exchange(attached, std::nullopt);
+            }
             if (i + 1 >= args.size()) {
-                usageError(std::string(name) + " needs a value");
+                usageError(name + " needs a value");
             }
             return args[++i];
         };
@@ -151,7 +176,7 @@ Options parseArguments(const std::vector<std::string>& args) {
                 usageError("unknown controller '" + s + "'");
             }
         } else if (a == "--rom-size" || a == "--save-size") {
-            const std::string s = value(a.c_str());
+            const std::string s = value(a);
             const auto size = parseSize(s);
             if (!size) {
                 usageError("not a size: '" + s + "'");
@@ -170,10 +195,11 @@ Options parseArguments(const std::vector<std::string>& args) {
             }
         } else if (a == "--mapper") {
             o.mapperDir = value("--mapper");
-        } else if (a.size() > 1 && a[0] == '-') {
-            usageError("unknown option '" + a + "'");
         } else {
-            words.push_back(a);
+            usageError("unknown option '" + a + "'");
+        }
+        if (attached) {
+            usageError(a + " takes no value");
         }
     }
     if (words.empty()) {
@@ -190,12 +216,18 @@ Options parseArguments(const std::vector<std::string>& args) {
         o.command = Command::WriteSave;
     } else if (c == "flash") {
         o.command = Command::Flash;
+    } else if (c == "list") {
+        o.command = Command::List;
+    } else if (c == "update-firmware") {
+        o.command = Command::UpdateFirmware;
     } else {
         usageError("unknown command '" + c + "'");
     }
-    const size_t wanted = o.command == Command::Info ? 1 : 2;
+    const bool takesFile = o.command == Command::DumpRom || o.command == Command::DumpSave ||
+                           o.command == Command::WriteSave || o.command == Command::Flash;
+    const size_t wanted = takesFile ? 2 : 1;
     if (words.size() != wanted) {
-        usageError(wanted == 1 ? "'info' takes no file" : "'" + c + "' needs exactly one FILE");
+        usageError(takesFile ? "'" + c + "' needs exactly one FILE" : "'" + c + "' takes no file");
     }
     if (wanted == 2) {
         o.file = words[1];

@@ -10,7 +10,7 @@
 
 namespace corvane::cli {
 
-enum class Command { Info, DumpRom, DumpSave, WriteSave, Flash };
+enum class Command { Info, DumpRom, DumpSave, WriteSave, Flash, List, UpdateFirmware };
 
 struct Options {
     Command command = Command::Info;

@@ -15,6 +15,7 @@
 #include <shellapi.h>
 #endif
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -51,6 +52,11 @@ std::vector<std::string> arguments(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+    // A reader that stops early (dump-rom x.gb | head) must not end a run
+    // half-way: output it no longer takes is dropped, and the run goes on.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
 #ifdef _WIN32
     // Everything the tool prints is UTF-8 (file names, titles): the console
     // shows it as such while the tool runs.

@@ -62,5 +62,17 @@ TEST(CliOptions, ArgumentsInAnyOrder) {
     EXPECT_TRUE(o.quiet);
 }
 
+TEST(CliOptions, ValuesAfterAnEqualsSign) {
+    const Options o = parseArguments(
+        {"--rom-size=4M", "--mbc=mbc5", "--mapper=/x=y", "dump-rom", "--", "-odd name.gb"});
+    EXPECT_EQ(o.romSize, 4 * 1024 * 1024);
+    ASSERT_NE(o.controller, nullptr);
+    EXPECT_EQ(o.controller, controllerByKey("mbc5"));
+    EXPECT_EQ(o.mapperDir, "/x=y");
+    EXPECT_EQ(o.file, "-odd name.gb");
+    EXPECT_EQ(parseArguments({"list"}).command, Command::List);
+    EXPECT_EQ(parseArguments({"update-firmware", "-q"}).command, Command::UpdateFirmware);
+}
+
 } // namespace
 } // namespace corvane::cli
