@@ -158,6 +158,9 @@ class GbBoard(WineTestCase):
         self.assertIn("Board:      CORVANE (firmware KRV_PCB02_FW303)", info)
         self.assertIn("Title:      WINE GB", info)
         self.assertIn("Controller: MBC5", info)
+        # The decoy on the fixed drive D: is no board to the scan.
+        self.assertEqual(self.ok(cli("list")).stdout.splitlines(),
+                         ["F:\tCORVANE\tKRV_PCB02_FW303"])
 
     def test_drive_letter_however_written(self):
         for drive in ("F:", "f", "F:\\", "f:/"):
