@@ -1,5 +1,6 @@
 #include "ops/FirmwareUpdateRun.h"
 
+#include "device/BoardLock.h"
 #include "device/Commands.h"
 #include "device/FirmwareUpdate.h"
 #include "device/Link.h"
@@ -27,6 +28,8 @@ namespace fw = fwupdate;
 constexpr const char* kDamaged = QT_TRANSLATE_NOOP(
     "UpdateThread", "The firmware data in this program is damaged; nothing was sent.");
 constexpr const char* kNoDevice = QT_TRANSLATE_NOOP("UpdateThread", "Can not found device.");
+constexpr const char* kInUse = QT_TRANSLATE_NOOP(
+    "UpdateThread", "The board is in use by another program; try again when it has finished.");
 constexpr const char* kNotUnderstood =
     QT_TRANSLATE_NOOP("UpdateThread", "The device's answer is not understood; nothing was sent.");
 constexpr const char* kDeviceFirmware = QT_TRANSLATE_NOOP("UpdateThread", "Device firmware: ");
@@ -120,6 +123,11 @@ int FirmwareUpdateRun::execute() {
 
     if (findBoard() == 0) {
         say(kNoDevice);
+        return finish(0);
+    }
+    const BoardLock lock(linkState().driveLetter);
+    if (!lock.held()) {
+        say(kInUse);
         return finish(0);
     }
     const std::string current = linkState().infoBlock.firmwareName();

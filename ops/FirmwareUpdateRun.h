@@ -1,10 +1,11 @@
 // The firmware update, without any toolkit: brings the board to the firmware
 // the program carries (ops/FirmwareRecord.h) over the board's update channel.
 //
-// A run checks the carried image, finds the board, and stops without sending
-// anything when the board already runs the carried firmware, when its
-// identity block does not read as a firmware name, or when the board does not
-// answer the channel's status query with a status block. Otherwise it sends
+// A run checks the carried image, finds the board, holds the board's lock
+// (device/BoardLock.h) to its end, and stops without sending anything when
+// another program holds it, when the board already runs the carried firmware,
+// when its identity block does not read as a firmware name, or when the board
+// does not answer the channel's status query with a status block. Otherwise it sends
 // the image with progress, has the board install it, waits for the install to
 // end and reads the firmware name back: only when that is the carried name
 // does it report "Update firmware successful.". Every run ends with exactly
