@@ -126,8 +126,8 @@ bool reportUsable(const CartridgeReport& r) {
 
 void printReport(const CartridgeReport& r, const GbaSaveScan* scan) {
     using Outcome = CartridgeReport::Outcome;
-    std::printf("Board:      %s at %s (firmware %s)\n", r.volumeLabel.c_str(), r.drive.c_str(),
-                r.firmware.c_str());
+    std::printf("Board:      %s at %s (firmware %s)\n", r.volumeLabel.c_str(),
+                driveName(r.drive).c_str(), r.firmware.c_str());
     switch (r.outcome) {
     case Outcome::NoBoard:
     case Outcome::BoardBusy:

@@ -81,7 +81,8 @@ class DebPackage(unittest.TestCase):
         with vboard.Board(ARGS.vboard, "CORVANE", "--cart", image):
             info = subprocess.run([self.cli, "info"], capture_output=True, text=True)
             self.assertEqual(info.returncode, 0, info.stdout + info.stderr)
-            self.assertIn("Board:      CORVANE (firmware KRV_PCB02_FW303)", info.stdout)
+            self.assertIn("Board:      CORVANE at /media/CORVANE (firmware KRV_PCB02_FW303)",
+                          info.stdout)
             self.assertIn("Title:      DEB TEST", info.stdout)
             # The scripts come from beside the installed program.
             dump = subprocess.run([self.cli, "dump-rom", out], capture_output=True, text=True)

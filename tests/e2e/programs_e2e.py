@@ -409,7 +409,7 @@ class Outputs(CliTestCase):
         reader.join(timeout=30)
         self.assertEqual(got, [read(self.image)])
         self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
-        self.assertIn("Success.", result.stdout)
+        self.assertIn("Success: ", result.stdout)
 
     def test_a_link_is_followed_and_the_mode_kept(self):
         target = self.path("real-target.gb")
@@ -563,7 +563,11 @@ class Scripting(CliTestCase):
                               "/media/second\tsecond\tOLD_FW"])
 
     def test_update_firmware(self):
-        self.failed(cli("-q", "update-firmware"), "the firmware update failed: Can not found device.")
+        # A board that goes away during the update; under -q the reason still shows.
+        with Board("fw-gone", "--empty", "--firmware", "OLD_FW", "--vanish-after-sectors", "4"):
+            result = self.failed(cli("-q", "update-firmware"),
+                                 "the firmware update failed: Write to device error.")
+            self.assertEqual(result.stdout, "")
         with Board("fw", "--empty", "--firmware", "OLD_FW"):
             result = self.ok(cli("update-firmware"))
             self.assertIn("Device firmware: OLD_FW", result.stdout)

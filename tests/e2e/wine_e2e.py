@@ -155,7 +155,7 @@ class GbBoard(WineTestCase):
 
     def test_scan_finds_the_removable_board(self):
         info = self.ok(cli("info")).stdout
-        self.assertIn("Board:      CORVANE (firmware KRV_PCB02_FW303)", info)
+        self.assertIn("Board:      CORVANE at F: (firmware KRV_PCB02_FW303)", info)
         self.assertIn("Title:      WINE GB", info)
         self.assertIn("Controller: MBC5", info)
         # The decoy on the fixed drive D: is no board to the scan.
