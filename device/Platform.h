@@ -82,4 +82,10 @@ Platform& nativePlatform();
 // and the translations lie; empty when the system does not say.
 std::string executableDirectory();
 
+#ifdef _WIN32
+// UTF-8 to UTF-16 and back, for the system's wide-character functions.
+std::wstring widen(const std::string& utf8);
+std::string narrow(const std::wstring& wide);
+#endif
+
 } // namespace corvane

@@ -1,7 +1,12 @@
 // Windows implementation of the platform seam: drive letters, drive types and
-// volume labels from the system, and files through CreateFileA/ReadFile/
+// volume labels from the system, and files through CreateFile/ReadFile/
 // WriteFile. The board's answer files are opened with FILE_FLAG_NO_BUFFERING,
 // so every read reaches the board.
+//
+// Paths come in UTF-8. The board's three files have plain ASCII paths and go
+// to CreateFileA as they are; any other path (a user's file in a folder named
+// in any language) is converted to UTF-16 for the wide-character functions,
+// so it works whatever the system's 8-bit code page.
 //
 // Unbuffered transfers must start on a sector boundary and use sector-sized,
 // sector-aligned buffers. A request that does not meet that (an odd cartridge
@@ -33,23 +38,6 @@ struct WinFile {
         temp; // an output: the temporary file that takes its place; empty: written directly
 };
 
-std::wstring wide(const std::string& utf8) {
-    const int n =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring w(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
-    return w;
-}
-
-std::string utf8(const std::wstring& w) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    std::string s(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                        nullptr);
-    return s;
-}
-
 std::string systemMessage(DWORD err) {
     wchar_t* text = nullptr;
     FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
@@ -61,7 +49,7 @@ std::string systemMessage(DWORD err) {
            (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.')) {
         message.pop_back();
     }
-    return utf8(message);
+    return narrow(message);
 }
 
 // NUL, CON, COM1, LPT1 (with or without an extension, any folder) and
@@ -111,6 +99,18 @@ std::string rootOf(const std::string& drive) {
     return drive.empty() ? std::string() : drive.substr(0, 1) + ":\\";
 }
 
+bool isAscii(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+HANDLE createFile(const std::string& path, DWORD access, DWORD share, DWORD disposition,
+                  DWORD flags) {
+    if (isAscii(path)) {
+        return CreateFileA(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
+    }
+    return CreateFileW(widen(path).c_str(), access, share, nullptr, disposition, flags, nullptr);
+}
+
 class WinPlatform final : public Platform {
 public:
     std::vector<std::string> drives() override {
@@ -150,16 +150,16 @@ public:
         switch (mode) {
         case OpenMode::ReadUncached:
             f->unbuffered = true;
-            f->h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
+            f->h = createFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                              FILE_FLAG_NO_BUFFERING);
             break;
         case OpenMode::ReadCached:
-            f->h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
+            f->h = createFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                              0);
             break;
         case OpenMode::WriteCreate:
             f->writable = true;
-            f->h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            f->h = createFile(path, GENERIC_WRITE, 0, CREATE_ALWAYS, 0);
             break;
         }
         if (f->h == INVALID_HANDLE_VALUE) {
@@ -207,7 +207,8 @@ public:
 
     int64_t fileSize(const std::string& path) override {
         WIN32_FILE_ATTRIBUTE_DATA data{};
-        if (path.empty() || !GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+        if (path.empty() ||
+            !GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data) ||
             (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
             return -1;
         }
@@ -225,13 +226,13 @@ public:
                     DeleteFileW(f->temp.c_str());
                 }
             }
-            *error = utf8(what) + ": " + systemMessage(err);
+            *error = narrow(what) + ": " + systemMessage(err);
             return nullptr;
         };
         if (path.empty()) {
             return failed(ERROR_FILE_NOT_FOUND, L"(no file name)");
         }
-        f->target = finalPath(wide(path));
+        f->target = finalPath(widen(path));
         if (isDeviceName(f->target)) {
             f->h = CreateFileW(f->target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                nullptr, OPEN_EXISTING, 0, nullptr);
@@ -303,14 +304,14 @@ public:
                                 REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
                  : MoveFileExW(f->temp.c_str(), f->target.c_str(), MOVEFILE_WRITE_THROUGH) != 0);
         if (!placed) {
-            *error = utf8(f->target) + ": " + systemMessage(ok ? GetLastError() : err);
+            *error = narrow(f->target) + ": " + systemMessage(ok ? GetLastError() : err);
             DeleteFileW(f->temp.c_str());
         }
         return placed;
     }
 
     Handle lockBoard(const std::string& key) override {
-        const std::wstring name = wide(key);
+        const std::wstring name = widen(key);
         HANDLE h = CreateMutexW(nullptr, FALSE, (L"Global\\corvane-board-" + name).c_str());
         if (h == nullptr) {
             // Without the right to the global namespace: the session's own.
@@ -395,12 +396,24 @@ std::string executableDirectory() {
     if (slash != std::wstring::npos) {
         path.resize(slash);
     }
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
-                                          nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), utf8.data(), bytes,
+    return narrow(path);
+}
+
+std::wstring widen(const std::string& utf8) {
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring w(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+    return w;
+}
+
+std::string narrow(const std::wstring& wide) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), s.data(), n,
                         nullptr, nullptr);
-    return utf8;
+    return s;
 }
 
 } // namespace corvane

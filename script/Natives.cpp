@@ -76,9 +76,10 @@ bool takeTransferArgs(HSQUIRRELVM v, TransferArgs& a) {
 
 // Reads `length` cartridge bytes into the buffer at transferPos. A failed
 // read (negative count) or one that delivers fewer bytes than asked raises an
-// error, so a dump never passes off bytes that were not read.
+// error, so a dump never passes off bytes that were not read. The error names
+// the address in bytes: `unit` is the bytes per step of `address`.
 SQInteger readInto(HSQUIRRELVM v, ScriptWorker& w, ReadOp op, uint32_t address, int32_t length,
-                   int32_t total) {
+                   int32_t total, uint32_t unit = 1) {
     if (op == nullptr) {
         return sq_throwerror(v, "the device is not set up for this access");
     }
@@ -88,11 +89,11 @@ SQInteger readInto(HSQUIRRELVM v, ScriptWorker& w, ReadOp op, uint32_t address, 
     const int32_t got = op(address, w.transferBuf + w.transferPos, length);
     if (got < 0) {
         return raise(v, "reading %d bytes at 0x%X failed: the device does not answer",
-                     static_cast<int>(length), static_cast<unsigned>(address));
+                     static_cast<int>(length), static_cast<unsigned>(address * unit));
     }
     if (got < length) {
         return raise(v, "reading %d bytes at 0x%X delivered only %d", static_cast<int>(length),
-                     static_cast<unsigned>(address), static_cast<int>(got));
+                     static_cast<unsigned>(address * unit), static_cast<int>(got));
     }
     w.transferPos += length;
     w.progress(w.transferPos, total);
@@ -140,8 +141,9 @@ SQInteger gbaCpuRead(HSQUIRRELVM v) {
     if (length > kMaxRead) {
         length = kMaxRead;
     }
+    // The board takes the ROM address in 16-bit units.
     return readInto(v, *a.worker, cartOps().gbaCpuRead, low32(a.address),
-                    static_cast<int32_t>(length), a.worker->romSize);
+                    static_cast<int32_t>(length), a.worker->romSize, 2);
 }
 
 // cpu_write(d, address, value, ...): up to 8 pairs; d is not looked at.

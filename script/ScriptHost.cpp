@@ -9,9 +9,15 @@
 #include <sqstdaux.h>
 #include <sqstdio.h>
 
+#ifdef _WIN32
+#include "device/Platform.h"
+#endif
+
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,6 +145,91 @@ bool eraseFlashSave(ScriptWorker& w) {
     return true;
 }
 
+// The scripts' loader. The interpreter's own opens the file with fopen, which
+// on Windows takes the path in the system's 8-bit code page, so a script in a
+// folder whose name that code page cannot spell would not load; and it reads
+// UTF-16 text in units of wchar_t, which are four bytes on Linux. This one
+// opens the UTF-8 path through the wide-character API on Windows and reads
+// what the interpreter's loader reads: a compiled closure, or source text,
+// plain or UTF-8 (its byte-order mark skipped), or UTF-16 with a byte-order
+// mark.
+struct ScriptText {
+    std::string bytes;
+    size_t pos = 0;
+    bool utf16 = false;
+    bool bigEndian = false;
+};
+
+SQInteger readClosureBytes(SQUserPointer up, SQUserPointer dst, SQInteger size) {
+    auto* t = static_cast<ScriptText*>(up);
+    const size_t n = std::min(static_cast<size_t>(size), t->bytes.size() - t->pos);
+    std::memcpy(dst, t->bytes.data() + t->pos, n);
+    t->pos += n;
+    return n == 0 ? -1 : static_cast<SQInteger>(n);
+}
+
+SQInteger nextSourceChar(SQUserPointer up) {
+    auto* t = static_cast<ScriptText*>(up);
+    const auto byte = [t](size_t at) { return static_cast<unsigned char>(t->bytes[at]); };
+    if (!t->utf16) {
+        return t->pos < t->bytes.size() ? byte(t->pos++) : 0;
+    }
+    if (t->pos + 1 >= t->bytes.size()) {
+        return 0;
+    }
+    const unsigned unit =
+        t->bigEndian ? byte(t->pos) << 8 | byte(t->pos + 1) : byte(t->pos + 1) << 8 | byte(t->pos);
+    t->pos += 2;
+    return static_cast<SQInteger>(unit);
+}
+
+SQRESULT loadScriptFile(HSQUIRRELVM v, const std::string& path) {
+#ifdef _WIN32
+    FILE* f = _wfopen(widen(path).c_str(), L"rb");
+#else
+    FILE* f = std::fopen(path.c_str(), "rb");
+#endif
+    if (f == nullptr) {
+        return sq_throwerror(v, "cannot open the file");
+    }
+    ScriptText t;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
+        t.bytes.append(chunk, n);
+    }
+    std::fclose(f);
+    const auto starts = [&t](const char* mark, size_t n) {
+        return t.bytes.size() >= n && t.bytes.compare(0, n, mark, n) == 0;
+    };
+    const uint16_t closureTag = SQ_BYTECODE_STREAM_TAG;
+    if (starts(reinterpret_cast<const char*>(&closureTag), 2)) {
+        return sq_readclosure(v, readClosureBytes, &t);
+    }
+    if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2)) {
+        t.utf16 = true;
+        t.bigEndian = t.bytes[0] == '\xFE';
+        t.pos = 2;
+    } else if (starts("\xEF\xBB", 2)) {
+        if (!starts("\xEF\xBB\xBF", 3)) {
+            return sq_throwerror(v, "unknown text encoding");
+        }
+        t.pos = 3;
+    }
+    return sq_compile(v, nextSourceChar, &t, path.c_str(), SQTrue);
+}
+
+// sqstd_dofile with the loader above: runs the script with the table below
+// it on the stack as its environment.
+SQRESULT runScriptFile(HSQUIRRELVM v, const std::string& path) {
+    if (SQ_FAILED(loadScriptFile(v, path))) {
+        return SQ_ERROR;
+    }
+    sq_push(v, -2);
+    const SQRESULT r = sq_call(v, 1, SQFalse, SQTrue);
+    sq_pop(v, 1);
+    return r;
+}
+
 } // namespace
 
 void ScriptWorker::pollDelay(int milliseconds) {
@@ -194,7 +285,7 @@ bool runScript(ScriptWorker& worker) {
 bool runOperation(HSQUIRRELVM v, ScriptWorker& worker) {
     worker.finishMessage = nullptr;
     const std::string path = worker.scriptFile();
-    if (SQ_FAILED(sqstd_dofile(v, path.c_str(), SQFalse, SQTrue))) {
+    if (SQ_FAILED(runScriptFile(v, path))) {
         worker.logMessage(kScriptError);
         return false;
     }

@@ -25,6 +25,7 @@ packages=(
     zlib1g-dev libgcrypt20-dev
     g++-mingw-w64-x86-64 libz-mingw-w64-dev libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev
     clang-format
+    dpkg-dev file   # cpack: the Debian package and its dependencies (dpkg-shlibdeps)
 )
 
 log() { printf '[setup] %s\n' "$*"; }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the native build with CTest, then the
-# Qt-free library cross-built for Windows (its tests run under Wine when it is
-# installed). Set CORVANE_SKIP_WINDOWS=1 to leave the cross build out.
+# Qt-free library and corvane-cli cross-built for Windows (their tests run
+# under Wine when it is installed, corvane-cli.exe against the virtual board).
+# Set CORVANE_SKIP_WINDOWS=1 to leave the cross build out.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$here/tools/build.sh"
@@ -16,8 +17,10 @@ if [ "${CORVANE_SKIP_WINDOWS:-0}" != 1 ]; then
             echo "[test] Wine could not be installed"
     fi
     win="$here/build-windows"
+    # The native build's virtual board serves the Wine end-to-end test.
     cmake -S "$here" -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
-        -DCORVANE_CORE_ONLY=ON -DCORVANE_WERROR=ON -DCORVANE_BUILD_BENCH=OFF >/dev/null
+        -DCORVANE_CORE_ONLY=ON -DCORVANE_WERROR=ON -DCORVANE_BUILD_BENCH=OFF \
+        -DCORVANE_HOST_BUILD="$build" >/dev/null
     ninja -C "$win" -j"$(nproc)"
     if [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null || command -v wine >/dev/null; then
         export WINEDEBUG=-all WINEPREFIX="$win/wineprefix"

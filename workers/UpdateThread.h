@@ -1,22 +1,17 @@
-// The firmware update worker: brings the board to the firmware the program
-// carries (workers/FirmwareRecord.h) over the board's update channel, on a
-// thread of its own, and reports only through its three signals.
-//
-// A run checks the carried image, finds the board, and stops without sending
-// anything when the board already runs the carried firmware, when its
-// identity block does not read as a firmware name, or when the board does not
-// answer the channel's status query with a status block. Otherwise it sends
-// the image with progress, has the board install it, waits for the install to
-// end and reads the firmware name back: only when that is the carried name
-// does it report "Update firmware successful.". Every run ends with exactly
+// The firmware update worker: runs the firmware update (the Qt-free
+// corvane::FirmwareUpdateRun, which says what a run does) on a thread of its
+// own and reports only through its three signals. Every run ends with exactly
 // one error(verdict) signal (0 failure, 1 success), right after
-// set_progress(1, 1).
+// set_progress(1, 1); the run's fixed messages are translated in the context
+// "UpdateThread".
 #pragma once
+
+#include "ops/FirmwareUpdateRun.h"
 
 #include <QString>
 #include <QThread>
 
-class UpdateThread : public QThread {
+class UpdateThread : public QThread, public corvane::FirmwareUpdateRun {
     Q_OBJECT
 
 public:
@@ -31,8 +26,10 @@ signals:
     void set_progress(int ile, int max);
     void error(int err);
 
-private:
-    // The reason a board gives for refusing an image (fwupdate::FwError).
-    static QString errorText(int code);
-    void finish(int verdict);
+protected:
+    // corvane::FirmwareUpdateRun
+    void logText(const std::string& utf8) override;
+    void progress(int32_t ile, int32_t max) override;
+    void verdict(int err) override;
+    std::string text(const char* sourceText) const override;
 };

@@ -1,5 +1,6 @@
 #include "app/cli/Commands.h"
 
+#include "app/cli/BoardCommands.h"
 #include "app/cli/Output.h"
 #include "cart/Controllers.h"
 #include "cart/Identify.h"
@@ -12,13 +13,12 @@
 
 #ifdef _WIN32
 #include <io.h>
-#define write _write
-#define STDERR_FILENO 2
 #else
 #include <unistd.h>
 #endif
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -70,28 +70,18 @@ private:
 // The operation run with its lines and progress on the terminal.
 class CliRun final : public OperationRun {
 public:
-    CliRun(bool quiet, Progress& progress) : quiet_(quiet), progress_(progress) {}
+    CliRun(RunLog& log, Progress& progress) : log_(log), progress_(progress) {}
     int result = -1;
 
-    void logText(const std::string& line) override {
-        if (quiet_) {
-            return;
-        }
-        progress_.clear();
-        std::string text = line;
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-            text.pop_back();
-        }
-        std::printf("%s\n", text.c_str());
-        std::fflush(stdout);
-    }
+    void logText(const std::string& line) override { log_.line(line); }
+    void logScriptError(const std::string& piece) override { log_.scriptError(piece); }
     void progress(int32_t ile, int32_t max) override { progress_.update(ile, max); }
 
 protected:
     void verdict(int err) override { result = err; }
 
 private:
-    bool quiet_;
+    RunLog& log_;
     Progress& progress_;
 };
 
@@ -103,7 +93,11 @@ extern "C" void onInterrupt(int) {
     }
     static const char note[] = "\ncorvane-cli: stopping after the exchange with the board under"
                                " way (press Ctrl+C again to quit at once)\n";
-    [[maybe_unused]] const auto n = write(STDERR_FILENO, note, sizeof note - 1);
+#ifdef _WIN32
+    [[maybe_unused]] const auto n = _write(2, note, sizeof note - 1);
+#else
+    [[maybe_unused]] const auto n = ::write(STDERR_FILENO, note, sizeof note - 1);
+#endif
     std::signal(SIGINT, SIG_DFL);
 }
 
@@ -122,7 +116,7 @@ bool isDirectory(const std::string& path) {
 }
 
 std::string describe(const BoardEntry& b) {
-    return b.drive + " (" + b.label + ")";
+    return driveName(b.drive) + " (" + b.label + ")";
 }
 
 // The save memory of a game the table does not know, for a save command
@@ -167,7 +161,11 @@ bool saveFromScan(const Options& o, const std::optional<GbaSaveScan>& scan, int3
 } // namespace
 
 int runCommand(const Options& o) {
-    const bool writing = o.command == Command::WriteSave || o.command == Command::Flash;
+    if (o.command == Command::List) {
+        return listBoards(o);
+    }
+    const bool writing = o.command == Command::WriteSave || o.command == Command::Flash ||
+                         o.command == Command::UpdateFirmware;
 
     // The board: the one named, or the only one attached. With several, a
     // read uses the first and says so; a write must be told which.
@@ -195,8 +193,8 @@ int runCommand(const Options& o) {
                          describe(boards[0]).c_str(), list.c_str());
         }
         drive = boards[0].drive;
-    } else if (!isDirectory(drive)) {
-        fail("no such folder: " + drive);
+    } else if (!isDirectory(nativePlatform().filePath(drive, ""))) {
+        fail("cannot find " + driveName(drive));
         return 1;
     }
     // From here on every scan finds exactly this board.
@@ -209,16 +207,20 @@ int runCommand(const Options& o) {
     // One program at a time: the lock is held until the command ends.
     const BoardLock lock(drive);
     if (!lock.held()) {
-        fail("the board at " + drive +
+        fail("the board at " + driveName(drive) +
              " is in use by another program; try again when it has"
              " finished");
         return 1;
     }
 
+    if (o.command == Command::UpdateFirmware) {
+        return updateFirmware(o);
+    }
+
     // What is attached, as the Info command sees it.
     const CartridgeReport report = identifyCartridge();
     if (report.outcome == CartridgeReport::Outcome::NoBoard) {
-        fail("no dump board at " + drive);
+        fail("no dump board at " + driveName(drive));
         return 1;
     }
     using Outcome = CartridgeReport::Outcome;
@@ -253,6 +255,10 @@ int runCommand(const Options& o) {
         return 1;
     }
     if (o.command == Command::Info) {
+        if (report.outcome == CartridgeReport::Outcome::Unrecognised) {
+            fail("no cartridge recognised");
+            return 1;
+        }
         return 0;
     }
 
@@ -346,7 +352,8 @@ int runCommand(const Options& o) {
     }
 
     Progress progress(o.quiet);
-    CliRun run(o.quiet, progress);
+    RunLog log(o.quiet, progress);
+    CliRun run(log, progress);
     run.userFile = o.file;
     run.scriptFilePath = scriptPath;
     run.romSize = romSize;
@@ -369,6 +376,8 @@ int runCommand(const Options& o) {
         break;
     case Command::Flash:
     case Command::Info:
+    case Command::List:
+    case Command::UpdateFirmware:
         run.operation = kGbWriteRom;
         break;
     }
@@ -387,13 +396,17 @@ int runCommand(const Options& o) {
 
     cancelTarget = &run.cancelFlag;
     std::signal(SIGINT, onInterrupt);
+    const auto started = std::chrono::steady_clock::now();
     run.execute();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::signal(SIGINT, SIG_DFL);
     cancelTarget = nullptr;
     progress.clear();
 
     if (run.result != 1) {
-        fail("the operation failed; the lines above tell where");
+        const std::string reason = log.reason();
+        fail(reason.empty() ? "the operation failed" : "the operation failed: " + reason);
         return 1;
     }
     if (!writing && !o.quiet) {
@@ -401,7 +414,8 @@ int runCommand(const Options& o) {
             std::printf("Save (ROM): %s\n", describeSaveScan(run.saveScan).c_str());
         }
     }
-    std::printf("Success.\n");
+    const bool rom = o.command == Command::DumpRom || o.command == Command::Flash;
+    std::printf("Success: %s\n", summary(rom ? run.romSize : run.ramSize, seconds).c_str());
     return 0;
 }
 

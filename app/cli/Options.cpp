@@ -2,8 +2,10 @@
 
 #include "app/cli/Output.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #ifndef CORVANE_VERSION
 #define CORVANE_VERSION "3.0"
@@ -21,9 +23,12 @@ Commands:
   dump-save FILE    copy the cartridge's save memory to FILE
   write-save FILE   write FILE into the cartridge's save memory
   flash FILE        program the ROM image FILE into a GB/GBC flash cartridge
+  list              list every board attached: drive, label, firmware
+  update-firmware   bring the board's firmware to the one this program carries
 
 Options:
-  --drive DIR       use the board mounted at DIR instead of looking for it
+  --drive DRIVE     use the board at DRIVE instead of looking for it: its
+                    mount point (Linux) or its drive letter, e.g. F: (Windows)
   --system SYS      gb or gba (default: what the cartridge's header says)
   --mbc NAME        GB/GBC controller: none, mbc1, mbc2, mbc3, mbc5, mbc7, tama5
   --rom-size SIZE   ROM size in bytes; K and M suffixes accepted (e.g. 4M)
@@ -40,7 +45,11 @@ Options:
   -h, --help        show this help
   --version         show the version
 
-An existing output file is replaced only once the new one is complete.
+An option's value may also follow an equals sign: --rom-size=4M.
+
+Progress goes to standard error; standard output holds the report, which
+ends with the size, time and speed of the transfer. An existing output file
+is replaced only once the new one is complete.
 Ctrl+C stops a run after the exchange with the board under way: a dump then
 writes no file, a write leaves the cartridge partly written.
 Exit status: 0 success, 1 the operation failed, 2 wrong usage.
@@ -75,14 +84,56 @@ std::optional<int32_t> parseSize(const std::string& text) {
     return static_cast<int32_t>(value * scale);
 }
 
+std::optional<std::string> driveArgument(const std::string& text) {
+#ifdef _WIN32
+    // F, F:, F:\ or F:/ in either case.
+    const bool letter = !text.empty() && std::isalpha(static_cast<unsigned char>(text[0])) != 0 &&
+                        static_cast<unsigned char>(text[0]) < 0x80;
+    const std::string rest = letter ? text.substr(1) : std::string();
+    if (!letter || !(rest.empty() || rest == ":" || rest == ":\\" || rest == ":/")) {
+        return std::nullopt;
+    }
+    return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))));
+#else
+    // The mount point without trailing slashes, so that it names the mount
+    // the system lists.
+    std::string path = text;
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    if (path.empty()) {
+        return std::nullopt;
+    }
+    return path;
+#endif
+}
+
 Options parseArguments(const std::vector<std::string>& args) {
     Options o;
     std::vector<std::string> words;
+    bool optionsEnd = false;
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](const char* name) {
+        std::string a = args[i];
+        if (optionsEnd || a.size() < 2 || a[0] != '-') {
+            words.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnd = true; // what follows are words, even when they start with '-'
+            continue;
+        }
+        // --name=value is --name value.
+        std::optional<std::string> attached;
+        if (const size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            attached = a.substr(eq + 1);
+            a.resize(eq);
+        }
+        auto value = [&](const std::string& name) {
+            if (attached) {
+                return *std::exchange(attached, std::nullopt);
+            }
             if (i + 1 >= args.size()) {
-                usageError(std::string(name) + " needs a value");
+                usageError(name + " needs a value");
             }
             return args[++i];
         };
@@ -99,7 +150,16 @@ Options parseArguments(const std::vector<std::string>& args) {
         } else if (a == "--scan") {
             o.scan = true;
         } else if (a == "--drive") {
-            o.drive = value("--drive");
+            const std::string s = value("--drive");
+            const auto drive = driveArgument(s);
+            if (!drive) {
+#ifdef _WIN32
+                usageError("not a drive letter: '" + s + "' (for example F:)");
+#else
+                usageError("not a folder: '" + s + "'");
+#endif
+            }
+            o.drive = *drive;
         } else if (a == "--system") {
             const std::string s = value("--system");
             if (s == "gb" || s == "gbc") {
@@ -116,7 +176,7 @@ Options parseArguments(const std::vector<std::string>& args) {
                 usageError("unknown controller '" + s + "'");
             }
         } else if (a == "--rom-size" || a == "--save-size") {
-            const std::string s = value(a.c_str());
+            const std::string s = value(a);
             const auto size = parseSize(s);
             if (!size) {
                 usageError("not a size: '" + s + "'");
@@ -135,10 +195,11 @@ Options parseArguments(const std::vector<std::string>& args) {
             }
         } else if (a == "--mapper") {
             o.mapperDir = value("--mapper");
-        } else if (a.size() > 1 && a[0] == '-') {
-            usageError("unknown option '" + a + "'");
         } else {
-            words.push_back(a);
+            usageError("unknown option '" + a + "'");
+        }
+        if (attached) {
+            usageError(a + " takes no value");
         }
     }
     if (words.empty()) {
@@ -155,12 +216,18 @@ Options parseArguments(const std::vector<std::string>& args) {
         o.command = Command::WriteSave;
     } else if (c == "flash") {
         o.command = Command::Flash;
+    } else if (c == "list") {
+        o.command = Command::List;
+    } else if (c == "update-firmware") {
+        o.command = Command::UpdateFirmware;
     } else {
         usageError("unknown command '" + c + "'");
     }
-    const size_t wanted = o.command == Command::Info ? 1 : 2;
+    const bool takesFile = o.command == Command::DumpRom || o.command == Command::DumpSave ||
+                           o.command == Command::WriteSave || o.command == Command::Flash;
+    const size_t wanted = takesFile ? 2 : 1;
     if (words.size() != wanted) {
-        usageError(wanted == 1 ? "'info' takes no file" : "'" + c + "' needs exactly one FILE");
+        usageError(takesFile ? "'" + c + "' needs exactly one FILE" : "'" + c + "' takes no file");
     }
     if (wanted == 2) {
         o.file = words[1];

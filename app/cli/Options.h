@@ -10,12 +10,12 @@
 
 namespace corvane::cli {
 
-enum class Command { Info, DumpRom, DumpSave, WriteSave, Flash };
+enum class Command { Info, DumpRom, DumpSave, WriteSave, Flash, List, UpdateFirmware };
 
 struct Options {
     Command command = Command::Info;
     std::string file;
-    std::string drive;
+    std::string drive;         // see driveArgument
     std::optional<int> system; // 0 GB/GBC, 1 GBA
     const ControllerRow* controller = nullptr;
     std::optional<int32_t> romSize;
@@ -33,6 +33,11 @@ struct Options {
 // version and exits with 0 when asked; a usage error exits with 2 after
 // saying what is wrong.
 Options parseArguments(const std::vector<std::string>& args);
+
+// The board's drive as given to --drive: on Windows its letter (from "F",
+// "F:", "F:\\" or "F:/"), elsewhere its mount point without trailing
+// slashes. None when the text names no drive.
+std::optional<std::string> driveArgument(const std::string& text);
 
 // "4M", "32K", "512", "0x8000": a positive byte count that fits 32 bits.
 std::optional<int32_t> parseSize(const std::string& text);

@@ -4,14 +4,17 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #define isatty _isatty
 #define STDERR_FILENO 2
 #else
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace corvane::cli {
 
@@ -80,6 +83,14 @@ void fail(const std::string& message) {
     std::fprintf(stderr, "corvane-cli: %s\n", message.c_str());
 }
 
+std::string driveName(const std::string& drive) {
+#ifdef _WIN32
+    return drive + ":";
+#else
+    return drive;
+#endif
+}
+
 std::string kib(int64_t bytes) {
     if (bytes < 1024 || bytes % 1024 != 0) {
         return std::to_string(bytes) + " B";
@@ -114,8 +125,8 @@ bool reportUsable(const CartridgeReport& r) {
 
 void printReport(const CartridgeReport& r, const GbaSaveScan* scan) {
     using Outcome = CartridgeReport::Outcome;
-    std::printf("Board:      %s at %s (firmware %s)\n", r.volumeLabel.c_str(), r.drive.c_str(),
-                r.firmware.c_str());
+    std::printf("Board:      %s at %s (firmware %s)\n", r.volumeLabel.c_str(),
+                driveName(r.drive).c_str(), r.firmware.c_str());
     switch (r.outcome) {
     case Outcome::NoBoard:
     case Outcome::BoardBusy:
@@ -171,6 +182,44 @@ void printReport(const CartridgeReport& r, const GbaSaveScan* scan) {
 
 Progress::Progress(bool quiet) : quiet_(quiet), tty_(isatty(STDERR_FILENO) != 0) {}
 
+int Progress::terminalWidth() {
+#ifdef _WIN32
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) {
+        return info.srWindow.Right - info.srWindow.Left + 1;
+    }
+#else
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+#endif
+    return 80;
+}
+
+std::string Progress::barLine(int width, double fraction, double rate, const std::string& left) {
+    char percent[8];
+    std::snprintf(percent, sizeof percent, " %3d%%", static_cast<int>(fraction * 100));
+    // Fields of fixed width, so that the bar keeps its length between redraws.
+    char speed[48];
+    std::snprintf(speed, sizeof speed, "  %11s  %5s left", rateText(rate).c_str(), left.c_str());
+    // The bar takes what the percentage and, where it fits, the speed leave
+    // free; the last column stays empty so that no terminal wraps the line.
+    std::string tail = percent;
+    int room = width - 1 - static_cast<int>(tail.size()) - 2;
+    if (room - static_cast<int>(std::strlen(speed)) >= 10) {
+        tail += speed;
+        room -= static_cast<int>(std::strlen(speed));
+    }
+    if (room < 4) {
+        return tail.substr(1, static_cast<size_t>(std::max(0, width - 1)));
+    }
+    const int bar = std::min(room, 40);
+    const int filled = static_cast<int>(fraction * bar);
+    return "[" + std::string(static_cast<size_t>(filled), '#') +
+           std::string(static_cast<size_t>(bar - filled), '.') + "]" + tail;
+}
+
 void Progress::update(int ile, int max) {
     if (quiet_ || max <= 1) {
         return;
@@ -185,8 +234,8 @@ void Progress::update(int ile, int max) {
         const int tenth = static_cast<int>(fraction * 10);
         if (tenth > lastTenth_) {
             lastTenth_ = tenth;
-            std::printf("progress: %d%% (%d of %d bytes)\n", tenth * 10, ile, max);
-            std::fflush(stdout);
+            std::fprintf(stderr, "progress: %d%% (%d of %d bytes)\n", tenth * 10, ile, max);
+            std::fflush(stderr);
         }
         return;
     }
@@ -196,10 +245,6 @@ void Progress::update(int ile, int max) {
     lastDraw_ = now;
     const double seconds = std::chrono::duration<double>(now - start_).count();
     const double rate = seconds > 0 ? ile / seconds : 0;
-    const int width = 30;
-    const int filled = static_cast<int>(fraction * width);
-    std::string bar(static_cast<size_t>(filled), '#');
-    bar.append(static_cast<size_t>(width - filled), '.');
     char left[32] = "--:--";
     if (rate > 0 && ile < max) {
         const int remaining = static_cast<int>((max - ile) / rate);
@@ -207,17 +252,92 @@ void Progress::update(int ile, int max) {
     } else if (ile >= max) {
         std::snprintf(left, sizeof left, "0:00");
     }
-    std::fprintf(stderr, "\r[%s] %3d%%  %7.1f KiB/s  %s left ", bar.c_str(),
-                 static_cast<int>(fraction * 100), rate / 1024, left);
+    const std::string line = barLine(terminalWidth(), fraction, rate, left);
+    std::fprintf(stderr, "\r%s", line.c_str());
     std::fflush(stderr);
-    drawn_ = true;
+    drawnWidth_ = std::max(drawnWidth_, static_cast<int>(line.size()));
 }
 
 void Progress::clear() {
-    if (drawn_) {
-        std::fprintf(stderr, "\r%*s\r", 70, "");
-        drawn_ = false;
+    if (drawnWidth_ > 0) {
+        std::fprintf(stderr, "\r%*s\r", drawnWidth_, "");
+        std::fflush(stderr);
+        drawnWidth_ = 0;
     }
+}
+
+RunLog::RunLog(bool quiet, Progress& progress) : quiet_(quiet), progress_(progress) {}
+
+void RunLog::line(const std::string& text) {
+    std::string trimmed = text;
+    while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r')) {
+        trimmed.pop_back();
+    }
+    while (!trimmed.empty() && (trimmed.front() == '\n' || trimmed.front() == '\r')) {
+        trimmed.erase(0, 1);
+    }
+    if (trimmed.empty()) {
+        return;
+    }
+    last_ = trimmed;
+    if (quiet_) {
+        return;
+    }
+    progress_.clear();
+    std::printf("%s\n", trimmed.c_str());
+    std::fflush(stdout);
+}
+
+void RunLog::scriptError(const std::string& piece) {
+    // The interpreter reports an error in pieces: the error, then the call
+    // stack and the locals of every frame; or, for a script that does not
+    // compile, one line with its place. Only the error itself is for users.
+    static const std::string runtime = "AN ERROR HAS OCCURRED [";
+    const size_t at = piece.find(runtime);
+    if (at != std::string::npos) {
+        const size_t begin = at + runtime.size();
+        const size_t end = piece.rfind(']');
+        scriptError_ = piece.substr(begin, end > begin ? end - begin : std::string::npos);
+        line(scriptError_);
+        return;
+    }
+    const size_t place = piece.find(" line = (");
+    const size_t error = piece.find(") : error ");
+    if (place != std::string::npos && error != std::string::npos && error > place) {
+        std::string source = piece.substr(0, place);
+        source = source.substr(source.find_last_of("/\\") + 1);
+        int row = 0;
+        int column = 0;
+        std::sscanf(piece.c_str() + place, " line = (%d) column = (%d)", &row, &column);
+        std::string message = piece.substr(error + std::strlen(") : error "));
+        while (!message.empty() && message.back() == '\n') {
+            message.pop_back();
+        }
+        scriptError_ = source + " line " + std::to_string(row) + " column " +
+                       std::to_string(column) + ": " + message;
+        line(scriptError_);
+    }
+}
+
+std::string RunLog::reason() const {
+    return scriptError_.empty() ? last_ : scriptError_;
+}
+
+std::string rateText(double bytesPerSecond) {
+    char text[32];
+    if (bytesPerSecond >= 1024 * 1024) {
+        std::snprintf(text, sizeof text, "%.1f MiB/s", bytesPerSecond / (1024 * 1024));
+    } else {
+        std::snprintf(text, sizeof text, "%.1f KiB/s", bytesPerSecond / 1024);
+    }
+    return text;
+}
+
+std::string summary(int64_t bytes, double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", seconds);
+    const double rate = seconds > 0 ? static_cast<double>(bytes) / seconds : 0;
+    return kib(bytes) + " in " + text + " s (" + rateText(rate) + ")";
 }
 
 } // namespace corvane::cli

@@ -13,6 +13,9 @@ namespace corvane::cli {
 // "corvane-cli: <message>" on standard error.
 void fail(const std::string& message);
 
+// The board's drive as the user names it: F: (Windows) or /media/BOARD.
+std::string driveName(const std::string& drive);
+
 // 512 B, 32 KiB, 8 MiB.
 std::string kib(int64_t bytes);
 
@@ -28,8 +31,15 @@ void printReport(const CartridgeReport& r, const GbaSaveScan* scan = nullptr);
 // 128 KiB (ROM: save library ID "FLASH1M_V103" at 0x0001F4)".
 std::string describeSaveScan(const GbaSaveScan& scan);
 
-// Progress on a terminal: a bar with speed and time left, redrawn in place
-// on standard error. Elsewhere: a plain line at every tenth.
+// "445.2 KiB/s", "1.9 MiB/s".
+std::string rateText(double bytesPerSecond);
+
+// "1 MiB in 2.3 s (445.2 KiB/s)": what a run moved, in how long.
+std::string summary(int64_t bytes, double seconds);
+
+// Progress, always on standard error, so that standard output holds only the
+// report. On a terminal: a bar with speed and time left, redrawn in place and
+// as wide as the terminal allows. Elsewhere: a plain line at every tenth.
 class Progress {
 public:
     explicit Progress(bool quiet);
@@ -38,14 +48,42 @@ public:
     // Takes the bar off the line before other output.
     void clear();
 
+    // The bar's line for a terminal `width` columns wide: never wider than
+    // width - 1; the speed and time left go first when room is short.
+    static std::string barLine(int width, double fraction, double rate, const std::string& left);
+
 private:
+    static int terminalWidth();
+
     bool quiet_;
     bool tty_;
     bool started_ = false;
-    bool drawn_ = false;
+    int drawnWidth_ = 0;
     int lastTenth_ = 0;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point lastDraw_;
+};
+
+// The lines of a run (the operation run or the firmware update): on standard
+// output unless quiet, with the progress bar taken off first. It keeps what
+// tells why a failed run failed, quiet or not.
+class RunLog {
+public:
+    RunLog(bool quiet, Progress& progress);
+
+    void line(const std::string& text);
+    // One piece of the interpreter's report of a script error: the error
+    // itself becomes one line; the call stack and the locals are left out.
+    void scriptError(const std::string& piece);
+    // Why the run failed: the script's error when there was one, else the
+    // run's last line.
+    std::string reason() const;
+
+private:
+    bool quiet_;
+    Progress& progress_;
+    std::string last_;
+    std::string scriptError_;
 };
 
 } // namespace corvane::cli

@@ -7,10 +7,63 @@
 #include "app/cli/Commands.h"
 #include "app/cli/Options.h"
 
+#ifdef _WIN32
+#include "device/Platform.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
+
+#include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+namespace {
+
+#ifdef _WIN32
+UINT consoleCodePage = 0;
+
+void restoreConsole() {
+    SetConsoleOutputCP(consoleCodePage);
+}
+
+// The arguments in UTF-8, taken from the wide-character command line: the
+// narrow argv holds them in the system's 8-bit code page, which cannot spell
+// every file name.
+std::vector<std::string> arguments(int, char**) {
+    std::vector<std::string> args;
+    int count = 0;
+    if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 1; i < count; ++i) {
+            args.push_back(corvane::narrow(wide[i]));
+        }
+        LocalFree(wide);
+    }
+    return args;
+}
+#else
+std::vector<std::string> arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+#endif
+
+} // namespace
+
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return corvane::cli::runCommand(corvane::cli::parseArguments(args));
+#ifndef _WIN32
+    // A reader that stops early (dump-rom x.gb | head) must not end a run
+    // half-way: output it no longer takes is dropped, and the run goes on.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef _WIN32
+    // Everything the tool prints is UTF-8 (file names, titles): the console
+    // shows it as such while the tool runs.
+    consoleCodePage = GetConsoleOutputCP();
+    if (consoleCodePage != 0 && SetConsoleOutputCP(CP_UTF8)) {
+        std::atexit(restoreConsole);
+    }
+#endif
+    return corvane::cli::runCommand(corvane::cli::parseArguments(arguments(argc, argv)));
 }

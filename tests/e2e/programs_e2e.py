@@ -232,7 +232,7 @@ class Failures(CliTestCase):
 
     def test_empty_slot(self):
         with Board("empty", "--empty"):
-            info = self.ok(cli("info"))
+            info = self.failed(cli("info"), "no cartridge recognised")
             self.assertIn("none recognised", info.stdout)
             self.failed(cli("dump-rom", self.path("empty.gb")), "could not be identified")
             self.assertFalse(os.path.exists(self.path("empty.gb")))
@@ -409,7 +409,7 @@ class Outputs(CliTestCase):
         reader.join(timeout=30)
         self.assertEqual(got, [read(self.image)])
         self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
-        self.assertIn("Success.", result.stdout)
+        self.assertIn("Success: ", result.stdout)
 
     def test_a_link_is_followed_and_the_mode_kept(self):
         target = self.path("real-target.gb")
@@ -462,6 +462,120 @@ class Outputs(CliTestCase):
         out = self.path("still.sav")
         self.ok(cli("dump-save", out))
         self.assertEqual(read(out), before, "the cartridge's save is untouched")
+
+
+class Scripting(CliTestCase):
+    """The tool as a script or a pipeline uses it: errors on one line,
+    progress apart from the report, the board list, the firmware update."""
+
+    def test_errors_are_one_line_whatever_the_cause(self):
+        image = self.path("one-line.gb")
+        mkcart("gb", "-o", image, "--mbc", "mbc1", "--rom-size", "64K")
+        gba = self.path("one-line.gba")
+        mkcart("gba", "-o", gba, "--rom-size", "4M")
+        out = self.path("one-line.out")
+        with Board("oneline", "--cart", image):
+            # A ROM size the controller cannot have, told by its script.
+            for quiet in ([], ["-q"]):
+                with self.subTest(quiet=quiet):
+                    result = self.failed(cli(*quiet, "dump-rom", out, "--rom-size", "4M"),
+                                         "the operation failed: MBC1 cartridges hold at most 2 MiB")
+                    self.assertNotIn("CALLSTACK", result.stdout + result.stderr)
+                    self.assertNotIn("LOCALS", result.stdout + result.stderr)
+                    if quiet:
+                        self.assertEqual(result.stdout, "")
+        # A board that vanishes: the address is the byte in the ROM (the
+        # board counts GBA ROM addresses in 16-bit units).
+        with Board("vanishing", "--cart", gba, "--vanish-after-bytes", "1500000"):
+            result = self.failed(cli("-q", "dump-rom", out, "--rom-size", "4M"),
+                                 "reading 1048576 bytes at 0x100000 failed")
+            self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+        self.assertFalse(os.path.exists(out))
+
+    def test_progress_apart_from_the_report(self):
+        image = self.path("pipe.gb")
+        mkcart("gb", "-o", image, "--mbc", "mbc5", "--rom-size", "1M")
+        out = self.path("pipe.dump.gb")
+        with Board("pipe", "--cart", image):
+            result = self.ok(cli("dump-rom", out))
+            self.assertNotIn("progress", result.stdout)
+            self.assertIn("progress: 100%", result.stderr)
+            self.assertRegex(result.stdout.splitlines()[-1],
+                             r"^Success: 1 MiB in \d+\.\d s \(\d+\.\d [KM]iB/s\)$")
+            # A reader that stops after the first line ends neither the dump
+            # nor the tool's success.
+            os.remove(out)
+            proc = subprocess.Popen([TOOLS["cli"], "dump-rom", out], stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL)
+            proc.stdout.readline()
+            proc.stdout.close()
+            self.assertEqual(proc.wait(timeout=120), 0)
+            self.assertEqual(read(out), read(image))
+            # On a narrow terminal the bar fits the line.
+            os.remove(out)
+            self.assertEqual(self.on_terminal(40, "dump-rom", out)[0], 0)
+            self.assertEqual(read(out), read(image))
+
+    def on_terminal(self, columns, *args):
+        """Runs the tool with standard error on a terminal `columns` wide;
+        checks every redraw of the bar fits it."""
+        import fcntl
+        import pty
+        import struct
+        import termios
+        master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+        proc = subprocess.Popen([TOOLS["cli"], *args], stdout=subprocess.DEVNULL, stderr=slave)
+        os.close(slave)
+        output = b""
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            output += chunk
+        os.close(master)
+        code = proc.wait(timeout=120)
+        drawn = [piece for line in output.decode().split("\n") for piece in line.split("\r")]
+        self.assertTrue(any("%" in piece for piece in drawn), output)
+        for piece in drawn:
+            self.assertLess(len(piece), columns, repr(piece))
+        return code, output
+
+    def test_options_with_equals_and_a_trailing_slash(self):
+        image = self.path("equals.gb")
+        mkcart("gb", "-o", image, "--mbc", "mbc5", "--rom-size", "64K")
+        out = self.path("equals.dump.gb")
+        with Board("aaa-other", "--empty"), Board("equals", "--cart", image):
+            result = self.ok(cli("--drive=/media/equals/", "dump-rom", out, "--rom-size=32K"))
+            self.assertIn("Board:      equals", result.stdout)
+            self.assertEqual(read(out), read(image)[:32768])
+        self.assertEqual(cli("--quiet=yes", "info").returncode, 2)
+
+    def test_list_shows_every_board(self):
+        self.failed(cli("list"), "no dump board found")
+        with Board("first", "--empty"), Board("second", "--empty", "--firmware", "OLD_FW"):
+            result = self.ok(cli("list"))
+            self.assertEqual(result.stdout.splitlines(),
+                             ["/media/first\tfirst\tKRV_PCB02_FW303",
+                              "/media/second\tsecond\tOLD_FW"])
+
+    def test_update_firmware(self):
+        # A board that goes away during the update; under -q the reason still shows.
+        with Board("fw-gone", "--empty", "--firmware", "OLD_FW", "--vanish-after-sectors", "4"):
+            result = self.failed(cli("-q", "update-firmware"),
+                                 "the firmware update failed: Write to device error.")
+            self.assertEqual(result.stdout, "")
+        with Board("fw", "--empty", "--firmware", "OLD_FW"):
+            result = self.ok(cli("update-firmware"))
+            self.assertIn("Device firmware: OLD_FW", result.stdout)
+            self.assertIn("Update firmware successful.", result.stdout)
+            self.assertRegex(result.stdout.splitlines()[-1], r"^Success: \d+ B in ")
+            self.assertIn("KRV_PCB02_FW303", self.ok(cli("list")).stdout)
+            again = self.ok(cli("update-firmware"))
+            self.assertIn("The firmware is up to date; nothing was sent.", again.stdout)
 
 
 class Window(CliTestCase):

@@ -227,6 +227,53 @@ TEST_F(ScriptHostTest, RunnerFailures) {
     EXPECT_FALSE(worker.logged("Dump rom finish."));
 }
 
+// A script loads from a folder named outside ASCII (on Windows whatever the
+// system's code page), in every form the interpreter's own loader reads.
+TEST_F(ScriptHostTest, ScriptsLoadFromAnyFolderInEveryForm) {
+    const std::string body = entry(kGbReadRom, "print(\"loaded\");");
+    std::string utf16le = "\xFF\xFE";
+    std::string utf16be = "\xFE\xFF";
+    for (const char c : body) {
+        utf16le += std::string{c, '\0'};
+        utf16be += std::string{'\0', c};
+    }
+    std::string compiled;
+    {
+        TestWorker other;
+        ScriptVm vm(other);
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(
+            vm.vm(), body.c_str(), static_cast<SQInteger>(body.size()), "c", SQTrue)));
+        const auto append = [](SQUserPointer up, SQUserPointer p, SQInteger n) -> SQInteger {
+            static_cast<std::string*>(up)->append(static_cast<const char*>(p),
+                                                  static_cast<size_t>(n));
+            return n;
+        };
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_writeclosure(vm.vm(), append, &compiled)));
+        sq_pop(vm.vm(), 1);
+    }
+    const fs::path folder = dir / fs::u8path("Spielst\xC3\xA4nde \xE5\xAD\x98\xE6\xA1\xA3");
+    fs::create_directories(folder);
+    const std::vector<std::pair<std::string, std::string>> forms = {
+        {"plain.nut", body},         {"utf8-bom.nut", "\xEF\xBB\xBF" + body},
+        {"utf16le.nut", utf16le},    {"utf16be.nut", utf16be},
+        {"compiled.cnut", compiled},
+    };
+    for (const auto& [name, bytes] : forms) {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+        worker.lines.clear();
+        worker.script = (folder / name).u8string();
+        EXPECT_TRUE(runPath(kGbReadRom)) << name << ": " << ::testing::PrintToString(worker.lines);
+        EXPECT_TRUE(worker.logged("loaded")) << name;
+    }
+
+    // A stray byte after the start of a UTF-8 byte-order mark is refused.
+    std::ofstream(folder / "bad.nut", std::ios::binary) << "\xEF\xBBx" + body;
+    worker.lines.clear();
+    worker.script = (folder / "bad.nut").u8string();
+    EXPECT_FALSE(runPath(kGbReadRom));
+    EXPECT_EQ(worker.lines, Lines{"dump core script error\n"});
+}
+
 TEST_F(ScriptHostTest, ArgumentChecksComeBeforeAnyTransfer) {
     struct Case {
         int32_t operation;
@@ -429,8 +476,9 @@ TEST_F(ScriptHostTest, DeviceFailuresRaiseScriptErrors) {
         {kGbReadRom, "cpu_read(d, 0, 0x200)",
          [](ScriptHostTest& t) { t.data().data.resize(0x100); },
          "reading 512 bytes at 0x0 delivered only 256"},
-        {kGbaReadRom, "cpu_read(d, 0, 0x200)", [](ScriptHostTest& t) { t.data().failOpen = true; },
-         "reading 512 bytes at 0x0 failed"},
+        // The GBA ROM address is in 16-bit units; the message gives it in bytes.
+        {kGbaReadRom, "cpu_read(d, 0x100, 0x200)",
+         [](ScriptHostTest& t) { t.data().failOpen = true; }, "reading 512 bytes at 0x200 failed"},
         {kGbaReadSave, "ram_read(d, 0, 0x200)",
          [](ScriptHostTest& t) {
              selectGbaSaveAccess(kSaveEeprom512);

@@ -8,12 +8,12 @@
 
 #include "device/Commands.h"
 #include "device/FirmwareUpdate.h"
+#include "ops/FirmwareRecord.h"
 #include "tools/mkcart/MkCart.h"
 #include "ui/FirmwareUpdateTab.h"
 #include "ui/MainTab.h"
 #include "workers/BoardGuard.h"
 #include "workers/FamicomThread.h"
-#include "workers/FirmwareRecord.h"
 #include "workers/UpdateThread.h"
 
 #include <QProgressBar>

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes workers/firmware/KRV_PCB02_FW303.cvfw: the firmware image the
+"""Writes ops/firmware/KRV_PCB02_FW303.cvfw: the firmware image the
 program carries for the board's update channel (docs/board-protocol.md).
 
 The image is built deterministically: a 21,548-byte payload (the firmware
@@ -54,7 +54,7 @@ def image():
 def main():
     root = pathlib.Path(__file__).resolve().parents[2]
     out = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else (
-        root / "workers" / "firmware" / "KRV_PCB02_FW303.cvfw")
+        root / "ops" / "firmware" / "KRV_PCB02_FW303.cvfw")
     data = image()
     out.write_bytes(data)
     print(f"{out}: {len(data)} bytes, CRC-32 {zlib.crc32(data) & 0xFFFFFFFF:08X}")

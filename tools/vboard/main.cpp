@@ -3,7 +3,9 @@
 //   corvane-vboard MOUNTPOINT --cart IMAGE [options]
 //
 // Mounts CMD.CMD, V-DRIVER.DMP and DUMP.ROM at MOUNTPOINT and answers them
-// from the board model. Runs in the foreground until SIGINT, SIGTERM or an
+// from the board model. A fourth file, .windows-label, holds the drive's
+// label for Wine, which reads a drive's label from that file when the drive
+// is a folder such as this mount. Runs in the foreground until SIGINT, SIGTERM or an
 // unmount, then writes the cartridge's save memory back and exits.
 #define FUSE_USE_VERSION 35
 
@@ -11,6 +13,7 @@
 
 #include <fuse.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -46,6 +49,8 @@ const char* const kUsage =
     "  --key HEX             link key, 32 hex digits (default: random per start)\n"
     "  --erase-ms N          flash chip erase time in ms (default 1500)\n"
     "  --firmware-ms N       firmware install time in ms (default 0)\n"
+    "  --label NAME          the drive's label in .windows-label (default: the mount\n"
+    "                        point's name)\n"
     "Faults:\n"
     "  --bit-errors RATE     probability per cartridge byte read of one flipped bit\n"
     "  --fault-seed N        seed of the bit errors (default 1)\n"
@@ -61,6 +66,8 @@ const char* const kUsage =
     "SIZE is bytes or a number with K or M. Stop with SIGINT/SIGTERM or by unmounting.\n";
 
 BoardModel* gBoard = nullptr;
+std::string gLabelFile; // the content of .windows-label
+constexpr const char* kLabelPath = "/.windows-label";
 volatile std::sig_atomic_t gVanishRequest = 0;
 
 void onUsr1(int) {
@@ -106,6 +113,12 @@ int vbGetattr(const char* path, struct stat* st, fuse_file_info*) {
         st->st_nlink = 2;
         return 0;
     }
+    if (std::strcmp(path, kLabelPath) == 0) {
+        st->st_mode = S_IFREG | 0444;
+        st->st_nlink = 1;
+        st->st_size = static_cast<off_t>(gLabelFile.size());
+        return 0;
+    }
     BoardFile f;
     if (!fileOf(path, &f) || !board().present()) {
         return -ENOENT;
@@ -132,6 +145,9 @@ int vbReaddir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_fil
 }
 
 int vbOpen(const char* path, fuse_file_info* fi) {
+    if (std::strcmp(path, kLabelPath) == 0) {
+        return (fi->flags & O_ACCMODE) == O_RDONLY ? 0 : -EACCES;
+    }
     BoardFile f;
     if (!fileOf(path, &f) || !board().present()) {
         return -ENOENT;
@@ -165,6 +181,14 @@ int vbTruncate(const char* path, off_t, fuse_file_info*) {
 }
 
 int vbRead(const char* path, char* buf, size_t size, off_t offset, fuse_file_info*) {
+    if (std::strcmp(path, kLabelPath) == 0) {
+        if (offset < 0 || static_cast<size_t>(offset) >= gLabelFile.size()) {
+            return 0;
+        }
+        const size_t n = std::min(size, gLabelFile.size() - static_cast<size_t>(offset));
+        std::memcpy(buf, gLabelFile.data() + offset, n);
+        return static_cast<int>(n);
+    }
     BoardFile f;
     if (!fileOf(path, &f) || offset < 0) {
         return -ENOENT;
@@ -195,6 +219,7 @@ struct Options {
     std::string mountPoint;
     std::string cart;
     std::string savePath;
+    std::string label;
     CartConfig cartConfig;
     BoardConfig boardConfig;
     bool empty = false;
@@ -329,6 +354,10 @@ int parseArgs(int argc, char** argv, Options* o, bool* help) {
                 return bad("--firmware takes a name of 1 to 16 characters");
             }
             o->boardConfig.firmwareName = v;
+        } else if (a == "--label") {
+            if (!value(&o->label) || o->label.empty() || o->label.size() > 32) {
+                return bad("--label takes a name of 1 to 32 characters");
+            }
         } else if (a == "--key") {
             std::array<uint8_t, 16> key{};
             if (!value(&v) || !parseKey(v, &key)) {
@@ -457,6 +486,14 @@ int main(int argc, char** argv) {
     }
     BoardModel model(std::move(cart), o.boardConfig);
     gBoard = &model;
+    if (o.label.empty()) {
+        std::string point = o.mountPoint;
+        while (point.size() > 1 && point.back() == '/') {
+            point.pop_back();
+        }
+        o.label = point.substr(point.find_last_of('/') + 1);
+    }
+    gLabelFile = o.label + "\n";
 
     fuse_operations ops{};
     ops.init = vbInit;

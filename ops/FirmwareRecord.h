@@ -1,6 +1,6 @@
 // The one firmware the program carries for the board: its name and its image
 // in the update channel's format (device/FirmwareUpdate.h). The image file,
-// workers/firmware/KRV_PCB02_FW303.cvfw, is made by
+// ops/firmware/KRV_PCB02_FW303.cvfw, is made by
 // tools/gen/firmware_image.py and built into the program.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "workers/FirmwareRecord.h"
+#include "ops/FirmwareRecord.h"
 
 #include "device/FirmwareUpdate.h"
 

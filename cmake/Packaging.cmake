@@ -1,0 +1,35 @@
+# Packages made with cpack from a build folder:
+#   Linux:   cpack -G DEB  -> corvane_<version>_amd64.deb (both programs, the
+#            scripts, translations, desktop entry and icons under /usr)
+#   Windows: cpack -G ZIP  -> corvane-<version>-win64.zip (corvane-cli.exe and
+#            the scripts; the compiler's runtime is linked in, so no DLLs)
+# Only the "program" component goes in (cmake/Install.cmake).
+set(CPACK_PACKAGE_NAME corvane)
+set(CPACK_PACKAGE_VENDOR "Corvane")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Game Boy and Game Boy Advance cartridge dumper for the USB dump board")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Corvane reads and writes Game Boy, Game Boy Color and Game Boy Advance cartridges\n"
+    "through the USB dump board: it copies a cartridge's ROM or save memory to a file,\n"
+    "writes a save file back, programs GB/GBC flash cartridges and updates the board's\n"
+    "firmware. A window program (corvane) and a command-line tool (corvane-cli).")
+set(CPACK_PACKAGE_CONTACT "Corvane developers <corvane@localhost>" CACHE STRING
+    "Maintainer named in the packages")
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};program;/")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
+if(WIN32)
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_PACKAGE_FILE_NAME "corvane-${PROJECT_VERSION}-win64")
+else()
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+    # The libraries the programs link, as dpkg-shlibdeps finds them.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    # Without a CJK font the Chinese and Japanese windows show empty boxes.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk")
+endif()
+include(CPack)

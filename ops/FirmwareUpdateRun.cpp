@@ -1,0 +1,224 @@
+#include "ops/FirmwareUpdateRun.h"
+
+#include "device/BoardLock.h"
+#include "device/Commands.h"
+#include "device/FirmwareUpdate.h"
+#include "device/Link.h"
+#include "ops/FirmwareRecord.h"
+#include "ops/OperationRun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+// Marks the run's fixed messages for the translation tools without any Qt
+// here (the same definition as Qt's).
+#ifndef QT_TRANSLATE_NOOP
+#define QT_TRANSLATE_NOOP(scope, x) x
+#endif
+
+namespace corvane {
+
+namespace {
+
+namespace fw = fwupdate;
+
+constexpr const char* kDamaged = QT_TRANSLATE_NOOP(
+    "UpdateThread", "The firmware data in this program is damaged; nothing was sent.");
+constexpr const char* kNoDevice = QT_TRANSLATE_NOOP("UpdateThread", "Can not found device.");
+constexpr const char* kInUse = QT_TRANSLATE_NOOP(
+    "UpdateThread", "The board is in use by another program; try again when it has finished.");
+constexpr const char* kNotUnderstood =
+    QT_TRANSLATE_NOOP("UpdateThread", "The device's answer is not understood; nothing was sent.");
+constexpr const char* kDeviceFirmware = QT_TRANSLATE_NOOP("UpdateThread", "Device firmware: ");
+constexpr const char* kUpToDate =
+    QT_TRANSLATE_NOOP("UpdateThread", "The firmware is up to date; nothing was sent.");
+constexpr const char* kNoChannel = QT_TRANSLATE_NOOP(
+    "UpdateThread", "The device does not support firmware update; nothing was sent.");
+constexpr const char* kBusy =
+    QT_TRANSLATE_NOOP("UpdateThread", "The device is busy; try again later.");
+constexpr const char* kSending = QT_TRANSLATE_NOOP("UpdateThread", "Sending firmware %1...");
+constexpr const char* kWriteError = QT_TRANSLATE_NOOP("UpdateThread", "Write to device error.");
+constexpr const char* kRefused =
+    QT_TRANSLATE_NOOP("UpdateThread", "The device refused the firmware: %1");
+constexpr const char* kInstalling =
+    QT_TRANSLATE_NOOP("UpdateThread", "Installing firmware, do not unplug the device...");
+constexpr const char* kNotFinished =
+    QT_TRANSLATE_NOOP("UpdateThread", "The device did not finish installing the firmware.");
+constexpr const char* kCheckFailed =
+    QT_TRANSLATE_NOOP("UpdateThread", "Firmware check failed, the device reports: ");
+constexpr const char* kSuccess = QT_TRANSLATE_NOOP("UpdateThread", "Update firmware successful.");
+
+// The reasons a board gives for refusing an image (fwupdate::FwError).
+constexpr const char* kReasons[] = {
+    QT_TRANSLATE_NOOP("UpdateThread", "no reason given"),
+    QT_TRANSLATE_NOOP("UpdateThread", "no transfer started"),
+    QT_TRANSLATE_NOOP("UpdateThread", "image length not allowed"),
+    QT_TRANSLATE_NOOP("UpdateThread", "image data out of order"),
+    QT_TRANSLATE_NOOP("UpdateThread", "image incomplete"),
+    QT_TRANSLATE_NOOP("UpdateThread", "not a firmware image"),
+    QT_TRANSLATE_NOOP("UpdateThread", "firmware name not allowed"),
+    QT_TRANSLATE_NOOP("UpdateThread", "image length does not match"),
+    QT_TRANSLATE_NOOP("UpdateThread", "image checksum wrong"),
+    QT_TRANSLATE_NOOP("UpdateThread", "device busy"),
+};
+constexpr const char* kOtherReason = QT_TRANSLATE_NOOP("UpdateThread", "error %1");
+
+// Data sectors per write: progress moves about ten times for the image.
+constexpr int kSectorsPerWrite = 5;
+
+// A firmware name the program can read: 1..16 printable ASCII characters.
+bool readableName(const std::string& name) {
+    return !name.empty() &&
+           std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+// Sends one channel sector and reads the status block that answers it.
+// False when the send fails or the answer is not a status block.
+bool exchange(std::vector<uint8_t> sector, fw::FwStatus* status) {
+    if (sendSectors(sector.data(), static_cast<int32_t>(sector.size())) !=
+        static_cast<int32_t>(sector.size())) {
+        return false;
+    }
+    uint8_t block[fw::kStatusSize] = {};
+    if (readInfoFile(0, block, fw::kStatusSize) != fw::kStatusSize) {
+        return false;
+    }
+    return fw::parseStatus(block, sizeof block, status);
+}
+
+} // namespace
+
+int FirmwareUpdateRun::finish(int err) {
+    progress(1, 1);
+    verdict(err);
+    return err;
+}
+
+void FirmwareUpdateRun::refused(int error) {
+    const std::string reason = error >= 0 && error < static_cast<int>(std::size(kReasons))
+                                   ? text(kReasons[error])
+                                   : fillIn(text(kOtherReason), {std::to_string(error)});
+    logText(fillIn(text(kRefused), {reason}));
+}
+
+void FirmwareUpdateRun::pause(int milliseconds) {
+    if (pollDelayHook) {
+        pollDelayHook(milliseconds);
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+}
+
+int FirmwareUpdateRun::execute() {
+    const uint8_t* imageBytes = firmware::imageData();
+    const size_t imageLength = firmware::imageSize();
+    if (!firmware::checkRecord(imageBytes, imageLength)) {
+        say(kDamaged);
+        return finish(0);
+    }
+    const std::vector<uint8_t> image(imageBytes, imageBytes + imageLength);
+
+    if (findBoard() == 0) {
+        say(kNoDevice);
+        return finish(0);
+    }
+    const BoardLock lock(linkState().driveLetter);
+    if (!lock.held()) {
+        say(kInUse);
+        return finish(0);
+    }
+    const std::string current = linkState().infoBlock.firmwareName();
+    if (!readableName(current)) {
+        say(kNotUnderstood);
+        return finish(0);
+    }
+    logText(text(kDeviceFirmware) + current);
+    if (current == firmware::kName) {
+        say(kUpToDate);
+        return finish(1);
+    }
+
+    // The status query changes nothing on the board; a board that does not
+    // answer it with a status block gets nothing more.
+    fw::FwStatus status;
+    if (!exchange(fw::statusSector(), &status)) {
+        say(kNoChannel);
+        return finish(0);
+    }
+    if (status.state == fw::FwState::Busy) {
+        say(kBusy);
+        return finish(0);
+    }
+
+    logText(fillIn(text(kSending), {firmware::kName}));
+    const auto total = static_cast<int32_t>(image.size());
+    progress(0, total);
+    if (!exchange(fw::beginSector(static_cast<uint32_t>(image.size())), &status)) {
+        say(kWriteError);
+        return finish(0);
+    }
+    if (status.state != fw::FwState::Receiving || status.received != 0 ||
+        status.expected != image.size()) {
+        refused(static_cast<int>(status.error));
+        return finish(0);
+    }
+
+    const std::vector<uint8_t> sectors = fw::dataSectors(image);
+    const size_t sectorCount = sectors.size() / kSectorSize;
+    for (size_t at = 0; at < sectorCount; at += kSectorsPerWrite) {
+        const size_t n = std::min<size_t>(kSectorsPerWrite, sectorCount - at);
+        std::vector<uint8_t> chunk(sectors.begin() + static_cast<long>(at * kSectorSize),
+                                   sectors.begin() + static_cast<long>((at + n) * kSectorSize));
+        // The board acknowledges every byte it took: the status shows the
+        // image received up to the end of this write.
+        const auto sent = static_cast<uint32_t>(std::min(image.size(), (at + n) * fw::kDataChunk));
+        if (!exchange(std::move(chunk), &status)) {
+            say(kWriteError);
+            return finish(0);
+        }
+        if (status.state != fw::FwState::Receiving || status.received != sent) {
+            refused(static_cast<int>(status.error));
+            return finish(0);
+        }
+        progress(static_cast<int32_t>(sent), total);
+    }
+
+    say(kInstalling);
+    if (!exchange(fw::commitSector(), &status)) {
+        say(kWriteError);
+        return finish(0);
+    }
+    for (int poll = 0; status.state == fw::FwState::Busy; ++poll) {
+        if (poll == kMaxPolls) {
+            say(kNotFinished);
+            return finish(0);
+        }
+        pause(kPollMs);
+        if (!exchange(fw::statusSector(), &status)) {
+            say(kWriteError);
+            return finish(0);
+        }
+    }
+    if (status.state != fw::FwState::Done) {
+        refused(static_cast<int>(status.error));
+        return finish(0);
+    }
+
+    // The name the board now reports in its identity block decides.
+    if (findBoard() == 0) {
+        say(kNoDevice);
+        return finish(0);
+    }
+    const std::string installed = linkState().infoBlock.firmwareName();
+    if (installed != firmware::kName) {
+        logText(text(kCheckFailed) + installed);
+        return finish(0);
+    }
+    say(kSuccess);
+    return finish(1);
+}
+
+} // namespace corvane

@@ -1,0 +1,63 @@
+// The firmware update, without any toolkit: brings the board to the firmware
+// the program carries (ops/FirmwareRecord.h) over the board's update channel.
+//
+// A run checks the carried image, finds the board, holds the board's lock
+// (device/BoardLock.h) to its end, and stops without sending anything when
+// another program holds it, when the board already runs the carried firmware,
+// when its identity block does not read as a firmware name, or when the board
+// does not answer the channel's status query with a status block. Otherwise it sends
+// the image with progress, has the board install it, waits for the install to
+// end and reads the firmware name back: only when that is the carried name
+// does it report "Update firmware successful.". Every run ends with exactly
+// one verdict(0 failure, 1 success), right after progress(1, 1).
+//
+// The window's firmware worker and the command-line tool are thin front ends
+// over this class: they supply the log, progress and verdict channels and the
+// translation of the fixed messages (context "UpdateThread").
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace corvane {
+
+class FirmwareUpdateRun {
+public:
+    FirmwareUpdateRun() = default;
+    virtual ~FirmwareUpdateRun() = default;
+    FirmwareUpdateRun(const FirmwareUpdateRun&) = delete;
+    FirmwareUpdateRun& operator=(const FirmwareUpdateRun&) = delete;
+
+    // The install wait: a status query every kPollMs for at most kMaxPolls.
+    static constexpr int kPollMs = 100;
+    static constexpr int kMaxPolls = 600;
+
+    // How the install wait pauses between two status queries. Empty: the
+    // thread sleeps for the time asked.
+    std::function<void(int milliseconds)> pollDelayHook;
+
+    // Carries out the update; returns the verdict it reported.
+    int execute();
+
+protected:
+    // One line of the run's report, UTF-8.
+    virtual void logText(const std::string& utf8) = 0;
+    // Progress: ile of max bytes of the image sent.
+    virtual void progress(int32_t ile, int32_t max) = 0;
+    // The end of the run: 0 failure, 1 success; exactly once, right after
+    // progress(1, 1).
+    virtual void verdict(int err) = 0;
+    // One of the run's fixed messages in the user's language. The source text
+    // is English; the window translates it in the context "UpdateThread".
+    virtual std::string text(const char* sourceText) const { return sourceText; }
+
+private:
+    int finish(int err);
+    void say(const char* sourceText) { logText(text(sourceText)); }
+    // "The device refused the firmware: " and the reason the board gave.
+    void refused(int error);
+    void pause(int milliseconds);
+};
+
+} // namespace corvane

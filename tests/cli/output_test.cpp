@@ -1,0 +1,65 @@
+// What corvane-cli prints: the progress bar's line, and a script error's
+// report boiled down to one line.
+#include "app/cli/Output.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace corvane::cli {
+namespace {
+
+TEST(CliOutput, ProgressBarFitsTheTerminalAndKeepsItsLength) {
+    for (const int width : {4, 8, 20, 40, 60, 80, 200}) {
+        size_t length = 0;
+        for (const double fraction : {0.0, 0.37, 1.0}) {
+            const std::string line =
+                Progress::barLine(width, fraction, fraction * 3e6, fraction < 1 ? "12:34" : "0:00");
+            EXPECT_LT(static_cast<int>(line.size()), width) << width << ": " << line;
+            if (length != 0) {
+                EXPECT_EQ(line.size(), length) << width << ": " << line;
+            }
+            length = line.size();
+        }
+    }
+    EXPECT_EQ(Progress::barLine(80, 0.5, 2 * 1024 * 1024, "0:05"),
+              "[####################....................]  50%    2.0 MiB/s   0:05 left");
+    EXPECT_EQ(Progress::barLine(8, 0.5, 0, "--:--"), " 50%");
+}
+
+TEST(CliOutput, ScriptErrorsBecomeOneLine) {
+    Progress progress(true);
+    // The pieces the interpreter's error handler reports for a runtime error.
+    RunLog runtime(true, progress);
+    for (const char* piece :
+         {"\nAN ERROR HAS OCCURRED [MBC1 cartridges hold at most 2 MiB of ROM]\n", "\nCALLSTACK\n",
+          "*FUNCTION [cpu_dump()] /x/mapper/gb_mbc1.nut line [24]\n", "\nLOCALS\n",
+          "[size] 4194304\n", "[d] USERPOINTER\n", "[this] TABLE\n"}) {
+        runtime.scriptError(piece);
+    }
+    runtime.line("Some later line.");
+    EXPECT_EQ(runtime.reason(), "MBC1 cartridges hold at most 2 MiB of ROM");
+
+    // A script that does not compile.
+    RunLog compile(true, progress);
+    compile.scriptError("C:\\corvane\\mapper\\gb_mbc5.nut line = (3) column = (14) : error "
+                        "expression expected\n");
+    compile.line("dump core script error\n");
+    EXPECT_EQ(compile.reason(), "gb_mbc5.nut line 3 column 14: expression expected");
+
+    // Without a script error, the last line tells.
+    RunLog plain(true, progress);
+    plain.line("Start dump rom...");
+    plain.line("Save file error.\n");
+    EXPECT_EQ(plain.reason(), "Save file error.");
+}
+
+TEST(CliOutput, SummaryGivesSizeTimeAndSpeed) {
+    EXPECT_EQ(summary(1024 * 1024, 2.0), "1 MiB in 2.0 s (512.0 KiB/s)");
+    EXPECT_EQ(summary(8 * 1024 * 1024, 4.0), "8 MiB in 4.0 s (2.0 MiB/s)");
+    EXPECT_EQ(summary(512, 0.0), "512 B in 0.0 s (0.0 KiB/s)");
+}
+
+} // namespace
+} // namespace corvane::cli
