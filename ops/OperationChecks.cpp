@@ -44,32 +44,6 @@ std::string hex(uint64_t value, int digits = 0) {
     return text;
 }
 
-// The vault's title of a cartridge: the GB/GBC title, or the GBA title with
-// its game code; empty when no header was recognised.
-std::string vaultTitle(const CartridgeIdentity& id) {
-    const auto printable = [&](size_t from, size_t to) {
-        std::string text;
-        for (size_t i = from; i < to && i < id.header.size(); ++i) {
-            const uint8_t c = id.header[i];
-            if (c < 0x20 || c > 0x7E) {
-                break;
-            }
-            text += static_cast<char>(c);
-        }
-        while (!text.empty() && text.back() == ' ') {
-            text.pop_back();
-        }
-        return text;
-    };
-    if (id.system == 0) {
-        return printable(0, 16);
-    }
-    if (id.system == 1) {
-        return printable(0, 12) + " (" + printable(12, 16) + ")";
-    }
-    return {};
-}
-
 // The read that dumps what an operation writes (or dumps again what it
 // reads).
 int32_t readOf(int32_t operation) {
@@ -135,7 +109,7 @@ bool OperationRun::keepSaveInVault(int32_t n) {
     readCartridgeIdentity(operation >= kGbaReadRom ? 1 : 0, &id);
     std::string path;
     std::string error;
-    if (!vault::store(vaultRoot, vaultTitle(id), first.data(), static_cast<size_t>(n), &path,
+    if (!vault::store(vaultRoot, vault::vaultTitle(id), first.data(), static_cast<size_t>(n), &path,
                       &error)) {
         say(msg::kVaultFailed, {error});
         return false;

@@ -51,6 +51,30 @@ std::vector<fs::path> copiesIn(const fs::path& folder) {
 
 } // namespace
 
+std::string vaultTitle(const CartridgeIdentity& id) {
+    const auto printable = [&](size_t from, size_t to) {
+        std::string text;
+        for (size_t i = from; i < to && i < id.header.size(); ++i) {
+            const uint8_t c = id.header[i];
+            if (c < 0x20 || c > 0x7E) {
+                break;
+            }
+            text += static_cast<char>(c);
+        }
+        while (!text.empty() && text.back() == ' ') {
+            text.pop_back();
+        }
+        return text;
+    };
+    if (id.system == 0) {
+        return printable(0, 16);
+    }
+    if (id.system == 1) {
+        return printable(0, 12) + " (" + printable(12, 16) + ")";
+    }
+    return {};
+}
+
 std::string defaultRoot() {
     const std::string folder = userDataFolder();
     return folder.empty() ? folder : folder + "/vault";

@@ -8,6 +8,8 @@
 // never deleted.
 #pragma once
 
+#include "cart/Identify.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +18,10 @@
 namespace corvane::vault {
 
 constexpr int kKeepPerTitle = 20;
+
+// The title a cartridge's copies are kept under: the GB/GBC title, or the
+// GBA title with its game code; empty when no header was recognised.
+std::string vaultTitle(const CartridgeIdentity& id);
 
 // The vault of the user running the program; empty when the system names no
 // data folder for the user.

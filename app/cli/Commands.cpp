@@ -1,6 +1,7 @@
 #include "app/cli/Commands.h"
 
 #include "app/cli/BoardCommands.h"
+#include "app/cli/Json.h"
 #include "app/cli/Output.h"
 #include "cart/Controllers.h"
 #include "cart/Identify.h"
@@ -10,6 +11,7 @@
 #include "device/Link.h"
 #include "device/Platform.h"
 #include "ops/OperationRun.h"
+#include "ops/Vault.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -110,6 +112,12 @@ bool looksLikeGbImage(const std::string& file) {
            std::memcmp(logo, kGbLogo, sizeof logo) == 0;
 }
 
+std::string crc32Text(uint32_t crc) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", crc);
+    return text;
+}
+
 bool isDirectory(const std::string& path) {
     std::error_code ec;
     return fs::is_directory(fs::u8path(path), ec);
@@ -158,12 +166,48 @@ bool saveFromScan(const Options& o, const std::optional<GbaSaveScan>& scan, int3
     return true;
 }
 
+// Every copy in the vault, a line each: title, time, size, path.
+int listVault() {
+    const std::vector<vault::Copy> copies = vault::list(vault::defaultRoot());
+    std::vector<Json> list;
+    for (const vault::Copy& c : copies) {
+        std::printf("%s\t%s\t%lld\t%s\n", c.title.c_str(), c.time.c_str(),
+                    static_cast<long long>(c.size), c.path.c_str());
+        Json j;
+        j.set("title", c.title).set("time", c.time).set("size", c.size).set("path", c.path);
+        list.push_back(j);
+    }
+    jsonResult().set("copies", list);
+    if (copies.empty()) {
+        std::fprintf(stderr, "corvane-cli: the vault holds no copies yet (%s)\n",
+                     vault::defaultRoot().c_str());
+    }
+    return 0;
+}
+
+int runBoardCommand(const Options& o, bool restore);
+
 } // namespace
 
 int runCommand(const Options& o) {
-    if (o.command == Command::List) {
+    switch (o.command) {
+    case Command::List:
         return listBoards(o);
+    case Command::VaultList:
+        return listVault();
+    case Command::VaultRestore: {
+        Options write = o;
+        write.command = Command::WriteSave;
+        return runBoardCommand(write, true);
     }
+    default:
+        return runBoardCommand(o, false);
+    }
+}
+
+namespace {
+
+int runBoardCommand(const Options& o, bool restore) {
     const bool writing = o.command == Command::WriteSave || o.command == Command::Flash ||
                          o.command == Command::UpdateFirmware;
 
@@ -200,9 +244,9 @@ int runCommand(const Options& o) {
     // From here on every scan finds exactly this board.
     PinnedDrive pinned(nativePlatform(), drive);
     setPlatform(&pinned);
-    struct Restore {
-        ~Restore() { setPlatform(nullptr); }
-    } restore;
+    struct UnpinAtTheEnd {
+        ~UnpinAtTheEnd() { setPlatform(nullptr); }
+    } unpin;
 
     // One program at a time: the lock is held until the command ends.
     const BoardLock lock(drive);
@@ -250,6 +294,13 @@ int runCommand(const Options& o) {
     }
     if (!o.quiet || o.command == Command::Info) {
         printReport(report, scan ? &*scan : nullptr);
+    }
+    if (o.command == Command::Info) {
+        reportJson(report);
+    }
+    if (!report.connectionStable) {
+        fail("warning: the cartridge's header read differently twice: the connection is"
+             " unstable; clean the contacts and try again");
     }
     if (!reportUsable(report)) {
         return 1;
@@ -349,6 +400,21 @@ int runCommand(const Options& o) {
                  std::to_string(ramSize) + "-byte save");
             return 1;
         }
+        // A copy goes back into the cartridge it was taken from.
+        if (restore) {
+            const std::string of = vault::titleOf(vault::defaultRoot(), o.file);
+            const std::string here = vault::folderName(vault::vaultTitle(report.identity));
+            if (of.empty()) {
+                fail(o.file + " is not a copy in the vault (" + vault::defaultRoot() +
+                     "); use write-save for other files");
+                return 1;
+            }
+            if (of != here && !o.force) {
+                fail(o.file + " is a copy of " + of + ", and the cartridge is " + here +
+                     "; give --force to write it anyway");
+                return 1;
+            }
+        }
     }
 
     Progress progress(o.quiet);
@@ -364,6 +430,8 @@ int runCommand(const Options& o) {
     if (!o.system || *o.system == report.identity.system) {
         run.expectedCartridge = report.identity;
     }
+    run.verifyAfterWrite = writing && o.verify;
+    run.readTwice = o.twice;
     switch (o.command) {
     case Command::DumpRom:
         run.operation = system ? kGbaReadRom : kGbReadRom;
@@ -378,6 +446,8 @@ int runCommand(const Options& o) {
     case Command::Info:
     case Command::List:
     case Command::UpdateFirmware:
+    case Command::VaultList:
+    case Command::VaultRestore:
         run.operation = kGbWriteRom;
         break;
     }
@@ -416,7 +486,37 @@ int runCommand(const Options& o) {
     }
     const bool rom = o.command == Command::DumpRom || o.command == Command::Flash;
     std::printf("Success: %s\n", summary(rom ? run.romSize : run.ramSize, seconds).c_str());
+    const OperationRun::Outcome& r = run.outcome();
+    Json& out = jsonResult();
+    out.set("file", o.file);
+    if (!writing) {
+        out.set("size", r.size).set("crc32", crc32Text(r.crc32)).set("sha1", r.sha1);
+    }
+    if (o.command == Command::DumpRom) {
+        bool checksHold = true;
+        for (const HeaderCheck& c : r.headerChecks) {
+            checksHold = checksHold && c.holds();
+        }
+        out.set("header_checks_ok", checksHold);
+        if (r.knownDump) {
+            out.set("known_dump", *r.knownDump);
+        } else {
+            out.setNull("known_dump");
+        }
+    }
+    if (writing) {
+        if (r.verified) {
+            out.set("verified", *r.verified);
+        } else {
+            out.setNull("verified");
+        }
+    }
+    if (save && writing) {
+        out.set("vault", r.vaultCopy);
+    }
     return 0;
 }
+
+} // namespace
 
 } // namespace corvane::cli

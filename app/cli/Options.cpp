@@ -25,6 +25,9 @@ Commands:
   flash FILE        program the ROM image FILE into a GB/GBC flash cartridge
   list              list every board attached: drive, label, firmware
   update-firmware   bring the board's firmware to the one this program carries
+  vault list        every copy of a save kept before a write: title, time,
+                    size, path
+  vault restore PATH  write a kept copy back (keeping the save it replaces)
 
 Options:
   --drive DRIVE     use the board at DRIVE instead of looking for it: its
@@ -41,6 +44,12 @@ Options:
   --scan            GBA: read the whole ROM and name the save memory from the
                     save library's ID in it, for a game not in the table
                     (info, dump-save, write-save; a ROM dump always looks)
+  --twice           dump-rom: read the ROM twice and fail where the reads
+                    differ (a dirty contact)
+  --no-verify       write-save, flash: do not read the data back (by default
+                    they are read back and compared with the file)
+  --json            print one JSON object with the result on standard output
+                    and nothing else there
   -q, --quiet       print only errors and the result
   -h, --help        show this help
   --version         show the version
@@ -49,7 +58,9 @@ An option's value may also follow an equals sign: --rom-size=4M.
 
 Progress goes to standard error; standard output holds the report, which
 ends with the size, time and speed of the transfer. An existing output file
-is replaced only once the new one is complete.
+is replaced only once the new one is complete. Before a save is written, the
+save in the cartridge is read twice and kept in the vault (the user's data
+folder, corvane/vault).
 Ctrl+C stops a run after the exchange with the board under way: a dump then
 writes no file, a write leaves the cartridge partly written.
 Exit status: 0 success, 1 the operation failed, 2 wrong usage.
@@ -149,6 +160,12 @@ Options parseArguments(const std::vector<std::string>& args) {
             o.force = true;
         } else if (a == "--scan") {
             o.scan = true;
+        } else if (a == "--json") {
+            o.json = true;
+        } else if (a == "--twice") {
+            o.twice = true;
+        } else if (a == "--no-verify") {
+            o.verify = false;
         } else if (a == "--drive") {
             const std::string s = value("--drive");
             const auto drive = driveArgument(s);
@@ -205,7 +222,7 @@ Options parseArguments(const std::vector<std::string>& args) {
     if (words.empty()) {
         usageError("no command given");
     }
-    const std::string& c = words[0];
+    const std::string c = words[0];
     if (c == "info") {
         o.command = Command::Info;
     } else if (c == "dump-rom") {
@@ -220,11 +237,20 @@ Options parseArguments(const std::vector<std::string>& args) {
         o.command = Command::List;
     } else if (c == "update-firmware") {
         o.command = Command::UpdateFirmware;
+    } else if (c == "vault" && words.size() >= 2 && words[1] == "list") {
+        o.command = Command::VaultList;
+        words.erase(words.begin());
+    } else if (c == "vault" && words.size() >= 2 && words[1] == "restore") {
+        o.command = Command::VaultRestore;
+        words.erase(words.begin());
+    } else if (c == "vault") {
+        usageError("'vault' takes 'list' or 'restore PATH'");
     } else {
         usageError("unknown command '" + c + "'");
     }
     const bool takesFile = o.command == Command::DumpRom || o.command == Command::DumpSave ||
-                           o.command == Command::WriteSave || o.command == Command::Flash;
+                           o.command == Command::WriteSave || o.command == Command::Flash ||
+                           o.command == Command::VaultRestore;
     const size_t wanted = takesFile ? 2 : 1;
     if (words.size() != wanted) {
         usageError(takesFile ? "'" + c + "' needs exactly one FILE" : "'" + c + "' takes no file");

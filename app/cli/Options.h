@@ -10,7 +10,17 @@
 
 namespace corvane::cli {
 
-enum class Command { Info, DumpRom, DumpSave, WriteSave, Flash, List, UpdateFirmware };
+enum class Command {
+    Info,
+    DumpRom,
+    DumpSave,
+    WriteSave,
+    Flash,
+    List,
+    UpdateFirmware,
+    VaultList,
+    VaultRestore, // write-save of a vault copy (file)
+};
 
 struct Options {
     Command command = Command::Info;
@@ -27,6 +37,9 @@ struct Options {
     // Read the ROM and look for the save library's ID (info, dump-save and
     // write-save of GBA cartridges; a ROM dump always looks).
     bool scan = false;
+    bool json = false;  // one JSON object on standard output, nothing else
+    bool twice = false; // dump-rom: read the ROM twice and compare
+    bool verify = true; // write-save, flash: read back and compare
 };
 
 // Parses the arguments after the program's name. Prints the help or the

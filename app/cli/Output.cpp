@@ -1,5 +1,7 @@
 #include "app/cli/Output.h"
 
+#include "app/cli/Json.h"
+
 #include "cart/Controllers.h"
 
 #ifdef _WIN32
@@ -79,8 +81,63 @@ std::string describeSaveScan(const GbaSaveScan& scan) {
     return text + ")";
 }
 
+namespace {
+std::string lastFailureText;
+} // namespace
+
 void fail(const std::string& message) {
+    lastFailureText = message;
     std::fprintf(stderr, "corvane-cli: %s\n", message.c_str());
+}
+
+const std::string& lastFailure() {
+    return lastFailureText;
+}
+
+void reportJson(const CartridgeReport& r) {
+    using Outcome = CartridgeReport::Outcome;
+    Json board;
+    board.set("label", r.volumeLabel).set("firmware", r.firmware).set("drive", driveName(r.drive));
+    Json& out = jsonResult();
+    out.set("board", board);
+    Json cart;
+    switch (r.outcome) {
+    case Outcome::Gb: {
+        const ControllerRow* row = controllerByValue(r.gb.mbcRow);
+        cart.set("system", "GB/GBC")
+            .set("title", r.gb.title)
+            .set("type", r.gb.typeName)
+            .set("controller", row ? row->name : "?")
+            .set("rom_size", int64_t{r.gb.romSize})
+            .setNull("save_kind")
+            .set("save_size", int64_t{r.gb.ramSize});
+        break;
+    }
+    case Outcome::Gba:
+        cart.set("system", "GBA")
+            .set("title", r.gba.title)
+            .set("type", r.gba.codes)
+            .setNull("controller")
+            .set("rom_size", int64_t{r.gba.romSize})
+            .set("save_kind", r.gba.ramSize ? saveKindName(r.gba.ramType) : "none")
+            .set("save_size", int64_t{r.gba.ramSize});
+        break;
+    case Outcome::GbaUnknown:
+        cart.set("system", "GBA")
+            .set("title", r.gbaHeader.title)
+            .set("type", r.gbaHeader.gameCode)
+            .setNull("controller")
+            .set("rom_size", int64_t{r.romProbe.romSize})
+            .setNull("save_kind")
+            .setNull("save_size");
+        break;
+    default:
+        out.setNull("cartridge");
+        out.set("connection_stable", r.connectionStable);
+        return;
+    }
+    out.set("cartridge", cart);
+    out.set("connection_stable", r.connectionStable);
 }
 
 std::string driveName(const std::string& drive) {

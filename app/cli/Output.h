@@ -12,6 +12,8 @@ namespace corvane::cli {
 
 // "corvane-cli: <message>" on standard error.
 void fail(const std::string& message);
+// The last message fail() gave.
+const std::string& lastFailure();
 
 // The board's drive as the user names it: F: (Windows) or /media/BOARD.
 std::string driveName(const std::string& drive);
@@ -26,6 +28,10 @@ bool reportUsable(const CartridgeReport& r);
 // What the report says, as lines for the terminal. For a GBA cartridge, scan
 // (when given) is what a look through its ROM found.
 void printReport(const CartridgeReport& r, const GbaSaveScan* scan = nullptr);
+
+// The same for --json: "board", "cartridge" (null when none is recognised)
+// and "connection_stable" into the result object.
+void reportJson(const CartridgeReport& r);
 
 // What a look through a GBA ROM found, and where it came from: "FLASH,
 // 128 KiB (ROM: save library ID "FLASH1M_V103" at 0x0001F4)".

@@ -5,7 +5,9 @@
 // The settings the window's panel holds come from the cartridge's header
 // unless given as options. Exit status 0 only when the operation succeeded.
 #include "app/cli/Commands.h"
+#include "app/cli/Json.h"
 #include "app/cli/Options.h"
+#include "app/cli/Output.h"
 
 #ifdef _WIN32
 #include "device/Platform.h"
@@ -65,5 +67,11 @@ int main(int argc, char** argv) {
         std::atexit(restoreConsole);
     }
 #endif
-    return corvane::cli::runCommand(corvane::cli::parseArguments(arguments(argc, argv)));
+    const corvane::cli::Options options = corvane::cli::parseArguments(arguments(argc, argv));
+    if (options.json) {
+        corvane::cli::startJson();
+    }
+    const int status = corvane::cli::runCommand(options);
+    corvane::cli::finishJson(status == 0, corvane::cli::lastFailure());
+    return status;
 }

@@ -11,6 +11,7 @@ Usage: programs_e2e.py --cli PATH --vboard PATH --mkcart PATH [--window PATH --w
 """
 import argparse
 import hashlib
+import json
 import os
 import pathlib
 import shutil
@@ -576,6 +577,89 @@ class Scripting(CliTestCase):
             self.assertIn("KRV_PCB02_FW303", self.ok(cli("list")).stdout)
             again = self.ok(cli("update-firmware"))
             self.assertIn("The firmware is up to date; nothing was sent.", again.stdout)
+
+
+class Trust(CliTestCase):
+    """Checked dumps, checked writes and the save vault, through the command-line tool."""
+
+    def test_dump_checks_and_the_users_known_list(self):
+        image = self.path("trust.gb")
+        mkcart("gb", "-o", image, "--mbc", "mbc5", "--rom-size", "256K")
+        known = os.path.join(os.environ["XDG_DATA_HOME"], "corvane", "known_dumps.tsv")
+        os.makedirs(os.path.dirname(known), exist_ok=True)
+        with open(known, "w") as f:
+            f.write("%s\t00000000\t262144\tGB\tTrust Fixture (World)\n" % sha1(image))
+        bad = self.path("trust-bad.gb")
+        data = bytearray(read(image))
+        data[0x14D] ^= 0xFF
+        with open(bad, "wb") as f:
+            f.write(data)
+        try:
+            with Board("TRUST", "--cart", image):
+                out = self.path("trust.dump.gb")
+                result = self.ok(cli("--json", "dump-rom", out))
+                report = json.loads(result.stdout)
+                self.assertEqual(report["ok"], True)
+                self.assertEqual(report["sha1"], sha1(image))
+                self.assertEqual(report["size"], 262144)
+                self.assertEqual(report["header_checks_ok"], True)
+                self.assertEqual(report["known_dump"], "Trust Fixture (World) [GB]")
+                self.assertIn("A known good dump: Trust Fixture (World) [GB]", result.stderr)
+            with Board("TRUST-BAD", "--cart", bad):
+                result = self.ok(cli("dump-rom", self.path("bad.dump.gb")))
+                self.assertIn("Warning: the header checksum does not hold", result.stdout)
+                self.assertIn("dirty", result.stdout)
+                report = json.loads(self.ok(cli("--json", "dump-rom",
+                                                self.path("bad2.dump.gb"))).stdout)
+                self.assertEqual(report["header_checks_ok"], False)
+                self.assertIsNone(report["known_dump"])
+        finally:
+            os.remove(known)
+
+    def test_a_dirty_contact_is_found_by_info_and_by_a_second_read(self):
+        image = self.path("dirty.gb")
+        mkcart("gb", "-o", image, "--mbc", "mbc5", "--rom-size", "512K")
+        with Board("DIRTY", "--cart", image, "--bit-errors", "0.001", "--fault-seed", "3"):
+            info = cli("--json", "info")
+            report = json.loads(info.stdout)
+            self.assertEqual(report["connection_stable"], False)
+            self.assertIn("connection is unstable", info.stderr)
+            out = self.path("dirty.dump.gb")
+            result = self.failed(cli("dump-rom", "--twice", out), "the operation failed")
+            self.assertIn("The two reads differ in", result.stdout)
+            self.assertFalse(os.path.exists(out))
+        with Board("CLEAN", "--cart", image):
+            report = json.loads(self.ok(cli("--json", "info")).stdout)
+            self.assertEqual(report["connection_stable"], True)
+            self.assertEqual(report["cartridge"]["controller"], "MBC5")
+            self.assertEqual(report["board"]["label"], "CLEAN")
+            self.ok(cli("dump-rom", "--twice", self.path("clean.dump.gb")))
+
+    def test_a_save_write_keeps_the_old_save_and_restore_brings_it_back(self):
+        image = self.path("vaulted.gb")
+        mkcart("gb", "-o", image, "--mbc", "mbc1", "--rom-size", "64K", "--ram-size", "8K",
+               "--title", "VAULTED", "--sav")
+        old = read(image[:-3] + ".sav")
+        fresh = self.path("vaulted.new.sav")
+        with open(fresh, "wb") as f:
+            f.write(os.urandom(8192))
+        with Board("VAULT", "--cart", image):
+            result = self.ok(cli("--json", "write-save", fresh))
+            report = json.loads(result.stdout)
+            self.assertEqual(report["verified"], True)
+            self.assertEqual(read(report["vault"]), old, "the vault holds the save replaced")
+            self.assertIn("VAULTED", report["vault"])
+            listing = self.ok(cli("vault", "list")).stdout.splitlines()
+            self.assertTrue(any(line.startswith("VAULTED\t") and line.endswith(report["vault"])
+                                for line in listing), listing)
+            restored = json.loads(self.ok(cli("--json", "vault", "restore",
+                                              report["vault"])).stdout)
+            self.assertEqual(read(restored["vault"]), read(fresh), "the restore kept one too")
+            back = self.path("vaulted.back.sav")
+            self.ok(cli("dump-save", back))
+            self.assertEqual(read(back), old)
+            self.failed(cli("vault", "restore", fresh), "is not a copy in the vault")
+        self.assertEqual(read(image[:-3] + ".sav"), old)
 
 
 class Window(CliTestCase):
