@@ -484,6 +484,9 @@ int runBoardCommand(const Options& o, bool restore) {
             std::printf("Save (ROM): %s\n", describeSaveScan(run.saveScan).c_str());
         }
     }
+    if (!writing) {
+        std::printf("Wrote %s\n", o.file.c_str());
+    }
     const bool rom = o.command == Command::DumpRom || o.command == Command::Flash;
     std::printf("Success: %s\n", summary(rom ? run.romSize : run.ramSize, seconds).c_str());
     const OperationRun::Outcome& r = run.outcome();
