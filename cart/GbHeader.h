@@ -11,9 +11,9 @@ struct GbCartInfo {
     std::string title;    // UTF-8, from the 16-byte title area
     std::string typeName; // printable name of the cartridge type code
     int32_t romSize = 0;  // bytes
-    int32_t ramSize = 0;  // save-memory bytes; 0 when the code gives no size
-    int32_t mbcRow = 0;   // row of the controller table: 0 "NONE", 1 "MBC1",
-                          // 2 "MBC2", 3 "MBC3", 4 "MBC5", 5 "MBC7", 6 "TAMA5"
+    int32_t ramSize = 0;  // save-memory bytes; 0 when the cartridge has none
+    int32_t mbcRow = 0;   // row of the controller table (cart/Controllers.h)
+    bool clock = false;   // the type names a real-time clock (MBC3 TIMER, HuC-3)
 };
 
 // Checks the boot logo at 0x104 of block (the first bytes read from the
@@ -23,6 +23,17 @@ struct GbCartInfo {
 // and then info is left exactly as it was. Codes outside the tables are not
 // failures: they get fallbacks ("Unknow Cartridge Type" and the code, 32,768
 // bytes of ROM, no save memory). Pure: no I/O, no state.
+//
+// The type selects the controller row; an MBC3 type with more than 2 MiB of
+// ROM or a 64 KiB save is an MBC30. Controllers with save memory of their own
+// (MBC2, MBC7, TAMA5) get its size whatever the save-size code says; MBC7's
+// EEPROM is 512 bytes for the games the built-in list names (by the game code
+// at 0x13F), else 256. An MBC1 multi-game cartridge cannot be told from the
+// header alone: it decodes as MBC1 (see cart/GbProbe.h).
 bool decodeGbHeader(const uint8_t* block, GbCartInfo& info);
+
+// The EEPROM size of an MBC7 cartridge from its header: 512 for the games the
+// list names with a 93LC66, else 256.
+int32_t mbc7EepromSize(const uint8_t* block);
 
 } // namespace corvane

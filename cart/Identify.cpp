@@ -1,5 +1,6 @@
 #include "cart/Identify.h"
 
+#include "cart/GbProbe.h"
 #include "cart/Logos.h"
 #include "device/BoardLock.h"
 #include "device/CartOps.h"
@@ -77,6 +78,7 @@ CartridgeReport identifyCartridge() {
             return report;
         }
         report.connectionStable = again == block;
+        refineGbController(block.data(), report.gb);
         report.outcome = Outcome::Gb;
         report.identity = identityOf(0, block.data());
         return report;

@@ -21,6 +21,7 @@ packages=(
     libfuse3-dev fuse3 libblkid-dev dosfstools
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     mame-data python3
+    libstb-dev
     xvfb xauth imagemagick
     zlib1g-dev libgcrypt20-dev
     g++-mingw-w64-x86-64 libz-mingw-w64-dev libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev

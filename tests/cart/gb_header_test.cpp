@@ -53,6 +53,7 @@ TEST(GbHeader, ValidHeaderFillsEveryField) {
     EXPECT_EQ(info.romSize, 2097152);
     EXPECT_EQ(info.ramSize, 0); // code 0 overwrites the old size
     EXPECT_EQ(info.mbcRow, 3);
+    EXPECT_TRUE(info.clock);
 }
 
 TEST(GbHeader, EverySingleByteChangeOfTheLogoIsRejected) {
@@ -124,16 +125,18 @@ TEST(GbHeader, CartridgeType) {
         {0x00, "ROM ONLY", 0},
         {0x03, "ROM+MBC1+RAM+BATT", 1},
         {0x06, "ROM+MBC2+BATTERY", 2},
-        {0x0D, "ROM+MMMO1+SRAM+BATT", 0},
+        {0x0B, "ROM+MMMO1", 10},
+        {0x0D, "ROM+MMMO1+SRAM+BATT", 10},
         {0x13, "ROM+MBC3+RAM+BATT", 3},
         {0x17, "ROM+MBC4+RAM+BATTERY", 4},
         {0x1E, "ROM+MBC5+RUMBLE+SRAM+BATT", 4},
-        {0x1F, "Pocket Camera", 4},
+        {0x1F, "Pocket Camera", 11},
         {0x22, "ROM+MBC7+BATT", 5},
         {0x56, "GameShark V3.0", 4},
-        {0xFC, "POCKET CAMERA", 4},
+        {0xFC, "POCKET CAMERA", 11},
         {0xFD, "Bandai TAMA5", 6},
-        {0xFF, "HuC1+RAM+BATTERY", 4},
+        {0xFE, "Hudson HuC-3", 8},
+        {0xFF, "HuC1+RAM+BATTERY", 7},
         // Codes outside the table: the text and the code in decimal, MBC5 row.
         {0x04, "Unknow Cartridge Type4", 4},
         {0x07, "Unknow Cartridge Type7", 4},
@@ -166,10 +169,11 @@ TEST(GbHeader, RomSizeCodes) {
 }
 
 TEST(GbHeader, SaveSizeCodes) {
-    // The board's own table: 0x04 and 0x05 go on doubling from 0x03.
+    // 0x04 and 0x05 as the published header format has them: 128 KiB in 16
+    // banks, 64 KiB in 8.
     const std::pair<uint8_t, int32_t> cases[] = {
         {0x00, 0},       {0x01, 8192},    {0x02, 8192},   {0x03, 32768},
-        {0x04, 65536},   {0x05, 131072},  {0x06, 262144}, {0x07, 512},
+        {0x04, 131072},  {0x05, 65536},   {0x06, 262144}, {0x07, 512},
         {0x08, 1048576}, {0x09, 2097152}, {0x0A, 0},      {0xFF, 0},
     };
     for (const auto& [code, size] : cases) {
@@ -177,6 +181,54 @@ TEST(GbHeader, SaveSizeCodes) {
         GbCartInfo info = filledRecord();
         ASSERT_TRUE(decodeGbHeader(block.data(), info));
         EXPECT_EQ(info.ramSize, size) << "code " << int{code};
+    }
+}
+
+TEST(GbHeader, Mbc3WithMoreThanItAddressesIsAnMbc30) {
+    struct Case {
+        uint8_t type;
+        uint8_t romCode;
+        uint8_t ramCode;
+        int32_t mbcRow;
+    };
+    const Case cases[] = {
+        {0x13, 0x06, 0x03, 3}, // 2 MiB, 32 KiB: MBC3
+        {0x13, 0x07, 0x03, 9}, // 4 MiB
+        {0x10, 0x06, 0x05, 9}, // 64 KiB of RAM (the Japanese Crystal version)
+        {0x11, 0x07, 0x00, 9},
+        {0x13, 0x06, 0x04, 3}, // 128 KiB: no MBC30 either; the script refuses it
+        {0x1B, 0x07, 0x05, 4}, // not an MBC3 type
+    };
+    for (const Case& c : cases) {
+        const auto block = gbBlock(c.type, c.romCode, c.ramCode);
+        GbCartInfo info;
+        ASSERT_TRUE(decodeGbHeader(block.data(), info));
+        EXPECT_EQ(info.mbcRow, c.mbcRow)
+            << int{c.type} << " " << int{c.romCode} << " " << int{c.ramCode};
+    }
+}
+
+TEST(GbHeader, ControllersWithTheirOwnMemoryGetItsSize) {
+    struct Case {
+        uint8_t type;
+        const char* gameCode;
+        int32_t ramSize;
+    };
+    const Case cases[] = {
+        {0x06, nullptr, 512},                      // MBC2: 512 nibbles, whatever the code says
+        {0xFD, nullptr, 32},                       // TAMA5
+        {0x22, nullptr, 256},                      // MBC7: a 93LC56 ...
+        {0x22, "KTNE", 256},  {0x22, "KCEJ", 512}, // ... but the game the list names has a 93LC66
+    };
+    for (const Case& c : cases) {
+        auto block = gbBlock(c.type, 0x05, 0x03);
+        if (c.gameCode != nullptr) {
+            std::memcpy(&block[0x13F], c.gameCode, 4);
+        }
+        GbCartInfo info;
+        ASSERT_TRUE(decodeGbHeader(block.data(), info));
+        EXPECT_EQ(info.ramSize, c.ramSize) << int{c.type};
+        EXPECT_FALSE(info.clock);
     }
 }
 

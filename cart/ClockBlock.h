@@ -1,0 +1,51 @@
+// Cartridge clocks in save files.
+//
+// A controller script reads a clock's registers into the transfer buffer and
+// sets them from it, in the controller's own shape ("registers" below). Save
+// files carry a clock after the RAM in the block that emulators read and
+// write ("block"). These functions turn one into the other; they do no I/O.
+//
+// MBC3 (and MBC30), registers: 5 bytes, the latched S, M, H, DL, DH (DH: bit 0
+// day bit 8, bit 6 halt, bit 7 day carry). Block: 48 bytes, the current S, M,
+// H, DL, DH as five 32-bit little-endian words, the latched ones as five more,
+// then the UNIX time at which the block was written as a 64-bit little-endian
+// word. A 44-byte block with a 32-bit time is read as well.
+//
+// HuC-3, registers: 6 bytes, each one nibble of the clock's memory 0x00-0x05:
+// the minute of the day (12 bits) then the day counter (12 bits), least
+// significant nibble first. Block: 17 bytes, the UNIX time of the block as a
+// 64-bit little-endian word, then 16-bit little-endian words for the minute of
+// the day, the day counter, the alarm's minute and day, and one byte that
+// tells whether the alarm is on (the alarm is not read: zeros).
+#pragma once
+
+#include "cart/Controllers.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+// Register bytes a script moves for the clock; 0 for ClockKind::None.
+int32_t clockRegisterBytes(ClockKind kind);
+// Bytes of the clock block in a save file; 0 for ClockKind::None.
+int32_t clockBlockBytes(ClockKind kind);
+// True when a block of this many bytes is one the kind's reader takes.
+bool isClockBlockSize(ClockKind kind, int64_t bytes);
+
+// The block for registers read at unixNow.
+std::vector<uint8_t> clockBlockFromRegisters(ClockKind kind, const uint8_t* registers,
+                                             int64_t unixNow);
+
+// The registers to set at unixNow from a block: its time moved on by the
+// seconds since the block was written (a halted MBC3 clock stays; a stamp of
+// 0 or one in the future moves nothing), as an emulator does when it loads
+// the save. False with a message when the block cannot be read.
+bool clockRegistersFromBlock(ClockKind kind, const uint8_t* block, int64_t bytes, int64_t unixNow,
+                             std::vector<uint8_t>& registers, std::string* error);
+
+// The UNIX time now.
+int64_t unixTimeNow();
+
+} // namespace corvane
