@@ -1,109 +1,36 @@
-// MBC3 cartridges (GB/GBC), MBC30 included.
+// MBC3 cartridges (GB/GBC).
 //
-// ROM: up to 2 MiB in 16 KiB banks (4 MiB on MBC30); 0x2000-0x3FFF chooses
-// the bank at 0x4000-0x7FFF (7 bits, 8 on MBC30; 0 selects 1).
-// Save: up to 32 KiB of RAM in 8 KiB banks at 0xA000-0xBFFF (64 KiB on
-// MBC30), enabled by 0x0A at 0x0000-0x1FFF, bank chosen by 0x4000-0x5FFF. The
-// save file is the RAM as it is, bank after bank.
-// The clock registers (0x08-0x0C at 0x4000) are not part of the transfer:
-// the save's size is the RAM's size, so the 48-byte clock block that some
-// emulators append is neither read nor written.
+// ROM: up to 2 MiB in 16 KiB banks; 0x2000-0x3FFF chooses the bank at
+// 0x4000-0x7FFF (7 bits; 0 selects 1). Save: up to 32 KiB of RAM in 8 KiB
+// banks at 0xA000-0xBFFF, enabled by 0x0A at 0x0000-0x1FFF, bank chosen by
+// 0x4000-0x5FFF. The save file is the RAM as it is, bank after bank.
+// Cartridges with more (4 MiB of ROM or 64 KiB of RAM) carry an MBC30:
+// gb_mbc30.nut. The banking and the clock are shared with it (gb_common.nut).
+// Clock: rtc_dump and rtc_write move its five registers S, M, H, DL, DH when
+// the host asks for the clock beside the save.
 
-const ROM_MAX = 0x400000;
-const RAM_MAX = 0x10000;
-
-function span(size, pos, step) {
-    local len = size - pos;
-    return len > step ? step : len;
-}
+const ROM_MAX = 0x200000;
+const RAM_MAX = 0x8000;
 
 function cpu_dump(d, size, unused) {
-    if (size > ROM_MAX)
-        throw "MBC3 cartridges hold at most 4 MiB of ROM";
-    local pos = 0;
-    local bank = 0;
-    while (pos < size) {
-        local len = span(size, pos, 0x4000);
-        if (bank == 0) {
-            cpu_read(d, 0x0000, len);
-        } else {
-            cpu_write(d, 0x2000, bank & 0xFF);
-            cpu_read(d, 0x4000, len);
-        }
-        pos += len;
-        bank++;
-    }
-    cpu_write(d, 0x2000, 1);
-}
-
-function save_banks(d, size, write) {
-    if (size > RAM_MAX)
-        throw "MBC3 cartridges hold at most 64 KiB of save RAM";
-    cpu_write(d, 0x0000, 0x0A);
-    local pos = 0;
-    for (local bank = 0; pos < size; bank++) {
-        local len = span(size, pos, 0x2000);
-        cpu_write(d, 0x4000, bank);
-        if (write)
-            ram_write(d, 0xA000, len);
-        else
-            cpu_read(d, 0xA000, len);
-        pos += len;
-    }
-    cpu_write(d, 0x4000, 0, 0x0000, 0x00);
+    check_size(size, ROM_MAX, "MBC3 cartridges hold at most 2 MiB of ROM (larger ones carry an MBC30)");
+    mbc3_dump(d, size);
 }
 
 function save_dump(d, size, unused) {
-    save_banks(d, size, false);
+    check_size(size, RAM_MAX, "MBC3 cartridges hold at most 32 KiB of save RAM (larger ones carry an MBC30)");
+    mbc3_save(d, size, false);
 }
 
 function save_write(d, size, unused) {
-    save_banks(d, size, true);
+    check_size(size, RAM_MAX, "MBC3 cartridges hold at most 32 KiB of save RAM (larger ones carry an MBC30)");
+    mbc3_save(d, size, true);
 }
 
-// ---------------------------------------------------------------------------
-// GB/GBC flash cartridges (FLASH command). Their controller is
-// MBC5-compatible whatever game they hold, so the same code serves every
-// controller script: ROM bank low 8 bits at 0x2000, bit 8 at 0x3000, bank 0
-// fixed at 0x0000-0x3FFF. The chip speaks the AMD/JEDEC command set:
-//   8-bit chip:            unlock 0x555 <- 0xAA, 0x2AA <- 0x55
-//   16-bit chip (byte mode): unlock 0xAAA <- 0xAA, 0x555 <- 0x55
-// chip erase = unlock, 0x80, unlock, 0x10 (at the first unlock address).
-// The host waits after cpu_erase until address 0 reads 0xFF; rom_write lets
-// the board run the program sequence per byte with the width that
-// rom_flash_cfg chose.
-
-flash_wide <- 0;
-
-function cpu_erase(d, size, wide) {
-    ::flash_wide = wide ? 1 : 0;
-    if (::flash_wide) {
-        cpu_write(d, 0x0000, 0xF0, 0xAAA, 0xAA, 0x555, 0x55, 0xAAA, 0x80,
-                     0xAAA, 0xAA, 0x555, 0x55, 0xAAA, 0x10);
-    } else {
-        cpu_write(d, 0x0000, 0xF0, 0x555, 0xAA, 0x2AA, 0x55, 0x555, 0x80,
-                     0x555, 0xAA, 0x2AA, 0x55, 0x555, 0x10);
-    }
+function rtc_dump(d, count, unused) {
+    mbc3_rtc_dump(d);
 }
 
-function cpu_flash(d, size, unused) {
-    if (size > 0x800000)
-        throw "GB flash cartridges hold at most 8 MiB";
-    rom_flash_cfg(d, ::flash_wide);
-    local pos = 0;
-    local bank = 0;
-    while (pos < size) {
-        local len = size - pos;
-        if (len > 0x4000)
-            len = 0x4000;
-        if (bank == 0) {
-            rom_write(d, 0x0000, len);
-        } else {
-            cpu_write(d, 0x2000, bank & 0xFF, 0x3000, (bank >> 8) & 1);
-            rom_write(d, 0x4000, len);
-        }
-        pos += len;
-        bank++;
-    }
-    cpu_write(d, 0x2000, 1, 0x3000, 0, 0x0000, 0xF0);
+function rtc_write(d, count, unused) {
+    mbc3_rtc_write(d);
 }

@@ -1,8 +1,11 @@
-// MBC5 cartridges (GB/GBC).
+// MBC5 cartridges (GB/GBC); also every header type without a row of its own
+// (MBC4 and unknown types).
 //
 // ROM: up to 8 MiB in 16 KiB banks; bank 0 at 0x0000-0x3FFF, the bank chosen
-// by 0x2000-0x2FFF (low 8 bits) and 0x3000-0x3FFF (bit 8) at 0x4000-0x7FFF
-// (bank 0 may be chosen there too).
+// by 0x3000-0x3FFF (bit 8) and 0x2000-0x2FFF (low 8 bits) at 0x4000-0x7FFF
+// (bank 0 may be chosen there too). Bit 8 is written first: on a controller
+// that decodes 0x2000-0x3FFF as one register (MBC1, MBC3 and the like) the
+// low byte written last is the bank, so such cartridges dump right too.
 // Save: up to 128 KiB of RAM in 8 KiB banks at 0xA000-0xBFFF, enabled by
 // 0x0A at 0x0000-0x1FFF, bank chosen by 0x4000-0x5FFF (on rumble cartridges
 // bit 3 drives the motor, so those have at most 8 banks). The save file is
@@ -11,101 +14,30 @@
 const ROM_MAX = 0x800000;
 const RAM_MAX = 0x20000;
 
-function span(size, pos, step) {
-    local len = size - pos;
-    return len > step ? step : len;
+function map_rom(d, bank) {
+    if (bank == 0)
+        return 0x0000;
+    cpu_write(d, 0x3000, (bank >> 8) & 1, 0x2000, bank & 0xFF);
+    return 0x4000;
 }
 
 function cpu_dump(d, size, unused) {
-    if (size > ROM_MAX)
-        throw "MBC5 cartridges hold at most 8 MiB of ROM";
-    local pos = 0;
-    local bank = 0;
-    while (pos < size) {
-        local len = span(size, pos, 0x4000);
-        if (bank == 0) {
-            cpu_read(d, 0x0000, len);
-        } else {
-            cpu_write(d, 0x2000, bank & 0xFF, 0x3000, (bank >> 8) & 1);
-            cpu_read(d, 0x4000, len);
-        }
-        pos += len;
-        bank++;
-    }
-    cpu_write(d, 0x2000, 1, 0x3000, 0);
+    check_size(size, ROM_MAX, "MBC5 cartridges hold at most 8 MiB of ROM");
+    dump_rom(d, size, map_rom);
+    cpu_write(d, 0x3000, 0, 0x2000, 1);
+}
+
+function save_banks(d, size, write) {
+    check_size(size, RAM_MAX, "MBC5 cartridges hold at most 128 KiB of save RAM");
+    cpu_write(d, 0x0000, 0x0A);
+    move_ram(d, size, write, function(d, bank) { cpu_write(d, 0x4000, bank); });
+    cpu_write(d, 0x4000, 0, 0x0000, 0x00);
 }
 
 function save_dump(d, size, unused) {
-    if (size > RAM_MAX)
-        throw "MBC5 cartridges hold at most 128 KiB of save RAM";
-    cpu_write(d, 0x0000, 0x0A);
-    local pos = 0;
-    for (local bank = 0; pos < size; bank++) {
-        local len = span(size, pos, 0x2000);
-        cpu_write(d, 0x4000, bank);
-        cpu_read(d, 0xA000, len);
-        pos += len;
-    }
-    cpu_write(d, 0x4000, 0, 0x0000, 0x00);
+    save_banks(d, size, false);
 }
 
 function save_write(d, size, unused) {
-    if (size > RAM_MAX)
-        throw "MBC5 cartridges hold at most 128 KiB of save RAM";
-    cpu_write(d, 0x0000, 0x0A);
-    local pos = 0;
-    for (local bank = 0; pos < size; bank++) {
-        local len = span(size, pos, 0x2000);
-        cpu_write(d, 0x4000, bank);
-        ram_write(d, 0xA000, len);
-        pos += len;
-    }
-    cpu_write(d, 0x4000, 0, 0x0000, 0x00);
-}
-
-// ---------------------------------------------------------------------------
-// GB/GBC flash cartridges (FLASH command). Their controller is
-// MBC5-compatible whatever game they hold, so the same code serves every
-// controller script: ROM bank low 8 bits at 0x2000, bit 8 at 0x3000, bank 0
-// fixed at 0x0000-0x3FFF. The chip speaks the AMD/JEDEC command set:
-//   8-bit chip:            unlock 0x555 <- 0xAA, 0x2AA <- 0x55
-//   16-bit chip (byte mode): unlock 0xAAA <- 0xAA, 0x555 <- 0x55
-// chip erase = unlock, 0x80, unlock, 0x10 (at the first unlock address).
-// The host waits after cpu_erase until address 0 reads 0xFF; rom_write lets
-// the board run the program sequence per byte with the width that
-// rom_flash_cfg chose.
-
-flash_wide <- 0;
-
-function cpu_erase(d, size, wide) {
-    ::flash_wide = wide ? 1 : 0;
-    if (::flash_wide) {
-        cpu_write(d, 0x0000, 0xF0, 0xAAA, 0xAA, 0x555, 0x55, 0xAAA, 0x80,
-                     0xAAA, 0xAA, 0x555, 0x55, 0xAAA, 0x10);
-    } else {
-        cpu_write(d, 0x0000, 0xF0, 0x555, 0xAA, 0x2AA, 0x55, 0x555, 0x80,
-                     0x555, 0xAA, 0x2AA, 0x55, 0x555, 0x10);
-    }
-}
-
-function cpu_flash(d, size, unused) {
-    if (size > 0x800000)
-        throw "GB flash cartridges hold at most 8 MiB";
-    rom_flash_cfg(d, ::flash_wide);
-    local pos = 0;
-    local bank = 0;
-    while (pos < size) {
-        local len = size - pos;
-        if (len > 0x4000)
-            len = 0x4000;
-        if (bank == 0) {
-            rom_write(d, 0x0000, len);
-        } else {
-            cpu_write(d, 0x2000, bank & 0xFF, 0x3000, (bank >> 8) & 1);
-            rom_write(d, 0x4000, len);
-        }
-        pos += len;
-        bank++;
-    }
-    cpu_write(d, 0x2000, 1, 0x3000, 0, 0x0000, 0xF0);
+    save_banks(d, size, true);
 }

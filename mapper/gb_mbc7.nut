@@ -2,12 +2,17 @@
 //
 // ROM: up to 2 MiB in 16 KiB banks; 0x2000-0x3FFF chooses the bank at
 // 0x4000-0x7FFF.
-// Save: a 93LC56-style serial EEPROM of 128 16-bit words, driven bit by bit
-// through 0xA080 (bit 7 CS, bit 6 CLK, bit 1 DI, bit 0 DO) once both enables
-// are set (0x0A at 0x0000-0x1FFF, 0x40 at 0x4000-0x5FFF). The save file is
-// the 256 bytes of the EEPROM, each word low byte first, as emulators keep
-// it. A larger save size leaves the bytes after the first 256 untouched (a
-// dump fills them with zeros, a write ignores them).
+// Save: a serial EEPROM driven bit by bit through 0xA080 (bit 7 CS, bit 6
+// CLK, bit 1 DI, bit 0 DO) once both enables are set (0x0A at 0x0000-0x1FFF,
+// 0x40 at 0x4000-0x5FFF): a 93LC56 of 128 16-bit words (256 bytes) or, on
+// some games, a 93LC66 of 256 words (512 bytes); both take 8 address bits,
+// the 93LC56 ignores the top one. The save file is the EEPROM's bytes, each
+// word low byte first, as emulators keep it; the save size says which chip.
+// A larger save size leaves the bytes after the first 512 untouched (a dump
+// fills them with zeros, a write ignores them). A 256-byte dump reads on
+// through the next 128 words: a 93LC56 wraps round to word 0 and gives the
+// same words again, a 93LC66 gives its second half, and then the dump fails
+// rather than keep half of the save.
 //
 // The standard natives cannot carry this protocol: they move cartridge bytes
 // into the transfer buffer but never show one to the script, and the EEPROM
@@ -18,26 +23,17 @@
 
 const ROM_MAX = 0x200000;
 const EE = 0xA080;
-const EE_BYTES = 256;
+const EE_BYTES = 512;
+const EE_SMALL = 256;
 
 function cpu_dump(d, size, unused) {
-    if (size > ROM_MAX)
-        throw "MBC7 cartridges hold at most 2 MiB of ROM";
-    local pos = 0;
-    local bank = 0;
-    while (pos < size) {
-        local len = size - pos;
-        if (len > 0x4000)
-            len = 0x4000;
-        if (bank == 0) {
-            cpu_read(d, 0x0000, len);
-        } else {
-            cpu_write(d, 0x2000, bank);
-            cpu_read(d, 0x4000, len);
-        }
-        pos += len;
-        bank++;
-    }
+    check_size(size, ROM_MAX, "MBC7 cartridges hold at most 2 MiB of ROM");
+    dump_rom(d, size, function(d, bank) {
+        if (bank == 0)
+            return 0x0000;
+        cpu_write(d, 0x2000, bank);
+        return 0x4000;
+    });
     cpu_write(d, 0x2000, 1);
 }
 
@@ -80,6 +76,16 @@ function ee_words(size) {
     return (size > EE_BYTES ? EE_BYTES : size) / 2;
 }
 
+// One 16-bit word of a running READ, most significant bit first.
+function ee_read_word(d) {
+    local value = 0;
+    for (local b = 0; b < 16; b++) {
+        cpu_write(d, EE, 0x80, EE, 0xC0);
+        value = (value << 1) | (cpu_peek(d, EE) & 1);
+    }
+    return value;
+}
+
 function save_dump(d, size, unused) {
     local words = ee_words(size);
     ee_open(d);
@@ -87,14 +93,20 @@ function save_dump(d, size, unused) {
     // the clock runs. A dummy 0 comes before the first data bit, on the
     // command's last edge.
     ee_command(d, 2, 0);
+    local first = [];
     for (local w = 0; w < words; w++) {
-        local value = 0;
-        for (local b = 0; b < 16; b++) {
-            cpu_write(d, EE, 0x80, EE, 0xC0);
-            value = (value << 1) | (cpu_peek(d, EE) & 1);
-        }
+        local value = ee_read_word(d);
+        first.append(value);
         buf_put(d, value & 0xFF);
         buf_put(d, value >> 8);
+    }
+    if (words == EE_SMALL / 2) {
+        for (local w = 0; w < words; w++) {
+            if (ee_read_word(d) != first[w]) {
+                ee_close(d);
+                throw "this MBC7 cartridge has a 512-byte EEPROM (93LC66): give a save size of 512";
+            }
+        }
     }
     ee_close(d);
 }
@@ -127,51 +139,4 @@ function save_write(d, size, unused) {
     }
     ee_command(d, 0, 0x00); // EWDS: writes locked again
     ee_close(d);
-}
-
-// ---------------------------------------------------------------------------
-// GB/GBC flash cartridges (FLASH command). Their controller is
-// MBC5-compatible whatever game they hold, so the same code serves every
-// controller script: ROM bank low 8 bits at 0x2000, bit 8 at 0x3000, bank 0
-// fixed at 0x0000-0x3FFF. The chip speaks the AMD/JEDEC command set:
-//   8-bit chip:            unlock 0x555 <- 0xAA, 0x2AA <- 0x55
-//   16-bit chip (byte mode): unlock 0xAAA <- 0xAA, 0x555 <- 0x55
-// chip erase = unlock, 0x80, unlock, 0x10 (at the first unlock address).
-// The host waits after cpu_erase until address 0 reads 0xFF; rom_write lets
-// the board run the program sequence per byte with the width that
-// rom_flash_cfg chose.
-
-flash_wide <- 0;
-
-function cpu_erase(d, size, wide) {
-    ::flash_wide = wide ? 1 : 0;
-    if (::flash_wide) {
-        cpu_write(d, 0x0000, 0xF0, 0xAAA, 0xAA, 0x555, 0x55, 0xAAA, 0x80,
-                     0xAAA, 0xAA, 0x555, 0x55, 0xAAA, 0x10);
-    } else {
-        cpu_write(d, 0x0000, 0xF0, 0x555, 0xAA, 0x2AA, 0x55, 0x555, 0x80,
-                     0x555, 0xAA, 0x2AA, 0x55, 0x555, 0x10);
-    }
-}
-
-function cpu_flash(d, size, unused) {
-    if (size > 0x800000)
-        throw "GB flash cartridges hold at most 8 MiB";
-    rom_flash_cfg(d, ::flash_wide);
-    local pos = 0;
-    local bank = 0;
-    while (pos < size) {
-        local len = size - pos;
-        if (len > 0x4000)
-            len = 0x4000;
-        if (bank == 0) {
-            rom_write(d, 0x0000, len);
-        } else {
-            cpu_write(d, 0x2000, bank & 0xFF, 0x3000, (bank >> 8) & 1);
-            rom_write(d, 0x4000, len);
-        }
-        pos += len;
-        bank++;
-    }
-    cpu_write(d, 0x2000, 1, 0x3000, 0, 0x0000, 0xF0);
 }

@@ -61,14 +61,28 @@ SQInteger bufGet(HSQUIRRELVM v) {
     return 1;
 }
 
+// cart_reset(d): GbInit, the slot's power-on.
+SQInteger cartReset(HSQUIRRELVM v) {
+    ScriptWorker* w = nullptr;
+    if (SQ_FAILED(needArgs(v, 1)) || SQ_FAILED(workerArg(v, &w))) {
+        return SQ_ERROR;
+    }
+    if (selectGbMode() <= 0) {
+        return sq_throwerror(v, "cart_reset failed: the device did not take the command");
+    }
+    return 0;
+}
+
 } // namespace
 
-std::vector<NativeBinding> gbSaveNatives(int32_t operation) {
+std::vector<NativeBinding> gbExtraNatives(int32_t operation) {
     switch (operation) {
+    case kGbReadRom:
+        return {{"cpu_peek", cpuPeek}, {"cart_reset", cartReset}};
     case kGbReadSave:
-        return {{"cpu_peek", cpuPeek}, {"buf_put", bufPut}};
+        return {{"cpu_peek", cpuPeek}, {"buf_put", bufPut}, {"cart_reset", cartReset}};
     case kGbWriteSave:
-        return {{"cpu_peek", cpuPeek}, {"buf_get", bufGet}};
+        return {{"cpu_peek", cpuPeek}, {"buf_get", bufGet}, {"cart_reset", cartReset}};
     default:
         return {};
     }

@@ -1,5 +1,6 @@
 #include "script/ScriptHost.h"
 
+#include "cart/Controllers.h"
 #include "device/CartOps.h"
 #include "device/Commands.h"
 #include "device/Link.h"
@@ -57,6 +58,8 @@ constexpr const char* kRomEraseTimeout =
 constexpr const char* kSaveEraseTimeout =
     QT_TRANSLATE_NOOP("QObject", "The save chip did not finish erasing within a minute: the "
                                  "cartridge's save may not be a flash chip.");
+constexpr const char* kCommonScriptMissing =
+    QT_TRANSLATE_NOOP("QObject", "The shared script is missing beside the cartridge script:");
 
 constexpr uint8_t kErased = 0xFF;
 
@@ -230,6 +233,45 @@ SQRESULT runScriptFile(HSQUIRRELVM v, const std::string& path) {
     return r;
 }
 
+// The shared script of GB/GBC scripts: kGbCommonScript in their folder.
+std::string gbCommonPath(const std::string& script) {
+    const size_t slash = script.find_last_of("/\\");
+    return (slash == std::string::npos ? std::string() : script.substr(0, slash + 1)) +
+           kGbCommonScript;
+}
+
+bool fileExists(const std::string& path) {
+#ifdef _WIN32
+    FILE* f = _wfopen(widen(path).c_str(), L"rb");
+#else
+    FILE* f = std::fopen(path.c_str(), "rb");
+#endif
+    if (f == nullptr) {
+        return false;
+    }
+    std::fclose(f);
+    return true;
+}
+
+// Loads the operation's scripts: for GB/GBC operations the shared script
+// first (the controller scripts build on it; without it a ROM flash would
+// have no code to program the chip with), then the cartridge script.
+bool loadScripts(HSQUIRRELVM v, ScriptWorker& worker) {
+    const std::string path = worker.scriptFile();
+    if (worker.operation < kGbaReadRom) {
+        const std::string common = gbCommonPath(path);
+        if (!fileExists(common)) {
+            worker.logMessage(kCommonScriptMissing);
+            worker.logText(common);
+            return false;
+        }
+        if (SQ_FAILED(runScriptFile(v, common))) {
+            return false;
+        }
+    }
+    return SQ_SUCCEEDED(runScriptFile(v, path));
+}
+
 } // namespace
 
 void ScriptWorker::pollDelay(int milliseconds) {
@@ -276,7 +318,7 @@ bool runScript(ScriptWorker& worker) {
     for (const NativeBinding& n : natives) {
         registerNative(vm->vm(), n.name, n.fn);
     }
-    for (const NativeBinding& n : gbSaveNatives(worker.operation)) {
+    for (const NativeBinding& n : gbExtraNatives(worker.operation)) {
         registerNative(vm->vm(), n.name, n.fn);
     }
     return runOperation(vm->vm(), worker);
@@ -284,8 +326,7 @@ bool runScript(ScriptWorker& worker) {
 
 bool runOperation(HSQUIRRELVM v, ScriptWorker& worker) {
     worker.finishMessage = nullptr;
-    const std::string path = worker.scriptFile();
-    if (SQ_FAILED(runScriptFile(v, path))) {
+    if (!loadScripts(v, worker)) {
         worker.logMessage(kScriptError);
         return false;
     }
@@ -302,6 +343,9 @@ bool runOperation(HSQUIRRELVM v, ScriptWorker& worker) {
     case kGbaReadSave:
         announce(worker, kStartDumpSave);
         r = callScriptFunction(v, "save_dump", worker, {worker.ramSize, worker.ramSize});
+        if (SQ_SUCCEEDED(r) && worker.clockBytes > 0) {
+            r = callScriptFunction(v, "rtc_dump", worker, {worker.clockBytes, 0});
+        }
         finish = kDumpSaveFinish;
         break;
     case kGbaWriteSave:
@@ -311,6 +355,9 @@ bool runOperation(HSQUIRRELVM v, ScriptWorker& worker) {
         }
         worker.logMessage(kStartWriteSave);
         r = callScriptFunction(v, "save_write", worker, {worker.ramSize, worker.ramSize});
+        if (SQ_SUCCEEDED(r) && worker.clockBytes > 0) {
+            r = callScriptFunction(v, "rtc_write", worker, {worker.clockBytes, 0});
+        }
         finish = kWriteSaveFinish;
         break;
     case kGbWriteRom:

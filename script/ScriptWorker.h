@@ -40,6 +40,10 @@ public:
     int32_t ramSize = 0;    // save size; progress total of save transfers
     int32_t ramType = 0;    // GBA save kind: 0 SRAM, 1 FLASH, 2 EEPROM
     int32_t flash16Bit = 0; // 1 when the GB flash chip is 16 bits wide
+    // GB/GBC save operations: bytes of clock registers that follow the save
+    // in the transfer buffer, moved by the script's rtc_dump or rtc_write
+    // after save_dump or save_write; 0 moves none.
+    int32_t clockBytes = 0;
 
     // The transfer: transferSize bytes at transferBuf. Every native takes or
     // puts its bytes at transferPos and moves it on; no native goes past

@@ -160,14 +160,14 @@ TEST_F(ScriptHostTest, RootTableHoldsIoLibraryAndOnlyTheOperationsNatives) {
         "               \"stdout\", \"stderr\", \"blob\", \"format\", \"regexp\", \"sqrt\",\n"
         "               \"getenv\", \"clock\", \"cpu_read\", \"cpu_write\", \"rom_write\",\n"
         "               \"rom_flash_cfg\", \"ram_write\", \"ram_read\", \"ram_erase\",\n"
-        "               \"cpu_peek\", \"buf_put\", \"buf_get\"])\n"
+        "               \"cpu_peek\", \"buf_put\", \"buf_get\", \"cart_reset\"])\n"
         "    if (n in getroottable()) print(n);\n";
     const std::string io = "file dofile loadfile writeclosuretofile stdin stdout stderr ";
     const std::vector<std::pair<int32_t, std::string>> cases = {
-        {kGbReadRom, io + "cpu_read cpu_write"},
+        {kGbReadRom, io + "cpu_read cpu_write cpu_peek cart_reset"},
         {kGbWriteRom, io + "cpu_write rom_write rom_flash_cfg"},
-        {kGbReadSave, io + "cpu_read cpu_write cpu_peek buf_put"},
-        {kGbWriteSave, io + "cpu_write ram_write cpu_peek buf_get"},
+        {kGbReadSave, io + "cpu_read cpu_write cpu_peek buf_put cart_reset"},
+        {kGbWriteSave, io + "cpu_write ram_write cpu_peek buf_get cart_reset"},
         {kGbaReadRom, io + "cpu_read"},
         {kGbaReadSave, io + "ram_read"},
         {kGbaWriteSave, io + "ram_write ram_erase"},

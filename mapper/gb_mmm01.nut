@@ -1,0 +1,87 @@
+// MMM01 multi-game cartridges (GB/GBC).
+//
+// At power-on the controller is unmapped: the ROM's last 32 KiB, the menu,
+// shows at 0x0000-0x7FFF whatever the bank registers hold, and every register
+// bit may be written. The menu then sets the chosen game's place and size and
+// writes bit 6 to 0x0000-0x1FFF: from then on the controller is mapped and
+// the game sees an MBC1 inside its part of the ROM, the outer bank bits locked
+// until the next power-on.
+// Registers while unmapped:
+//   0x0000-0x1FFF  bits 0-3 RAM enable (0x0A), bits 4-5 RAM bank mask,
+//                  bit 6 map
+//   0x2000-0x3FFF  bits 0-4 ROM bank bits 0-4, bits 5-6 ROM bank bits 5-6
+//   0x4000-0x5FFF  bits 0-1 RAM bank bits 0-1, bits 2-3 RAM bank bits 2-3,
+//                  bits 4-5 ROM bank bits 7-8, bit 6 keeps the game from
+//                  changing the MBC1 mode
+//   0x6000-0x7FFF  bit 0 MBC1 mode, bits 2-5 ROM bank mask: the bits among
+//                  bank bits 1-4 that stay as set (0: the game moves all five)
+// Once mapped the game writes only ROM bank bits 0-4 (0 selects 1), RAM bank
+// bits 0-1 and the mode; 0x0000-0x3FFF shows its first bank.
+// ROM: up to 8 MiB. The dump maps one 512 KiB part at a time with every low
+// bank bit free and reads it as an MBC1 game: bank 0 at 0x0000, banks 1-31 at
+// 0x4000. Between parts it has the board power the slot again (cart_reset),
+// and it makes sure that the menu shows again before it maps the next part.
+// The file is the ROM in bank order, the menu at its end.
+// Save: up to 128 KiB of RAM in 8 KiB banks (RAM bank bits 0-3), read while
+// unmapped.
+
+const ROM_MAX = 0x800000;
+const RAM_MAX = 0x20000;
+const PART = 0x80000;
+
+// The menu's header fields (title, codes, type) at power-on.
+function menu_header(d) {
+    local bytes = [];
+    for (local a = 0x0134; a <= 0x0147; a++)
+        bytes.append(cpu_peek(d, a));
+    return bytes;
+}
+
+function power_on(d, menu) {
+    cart_reset(d);
+    local now = menu_header(d);
+    for (local i = 0; i < menu.len(); i++) {
+        if (now[i] != menu[i])
+            throw "the MMM01 controller did not return to its menu when the board powered the slot again";
+    }
+}
+
+function cpu_dump(d, size, unused) {
+    check_size(size, ROM_MAX, "MMM01 cartridges hold at most 8 MiB of ROM");
+    cart_reset(d);
+    local menu = menu_header(d);
+    local pos = 0;
+    for (local part = 0; pos < size; part++) {
+        if (part > 0)
+            power_on(d, menu);
+        cpu_write(d, 0x2000, (part & 3) << 5, 0x4000, ((part >> 2) & 3) << 4, 0x6000, 0x00,
+                     0x0000, 0x40);
+        for (local bank = 0; bank < 32 && pos < size; bank++) {
+            local len = span(size, pos, 0x4000);
+            if (bank == 0) {
+                cpu_read(d, 0x0000, len);
+            } else {
+                cpu_write(d, 0x2000, bank);
+                cpu_read(d, 0x4000, len);
+            }
+            pos += len;
+        }
+    }
+    power_on(d, menu);
+}
+
+function save_banks(d, size, write) {
+    check_size(size, RAM_MAX, "MMM01 cartridges hold at most 128 KiB of save RAM");
+    cart_reset(d);
+    cpu_write(d, 0x0000, 0x0A);
+    move_ram(d, size, write, function(d, bank) { cpu_write(d, 0x4000, bank & 0x0F); });
+    cpu_write(d, 0x4000, 0, 0x0000, 0x00);
+}
+
+function save_dump(d, size, unused) {
+    save_banks(d, size, false);
+}
+
+function save_write(d, size, unused) {
+    save_banks(d, size, true);
+}
