@@ -69,15 +69,13 @@ class CliTestCase(unittest.TestCase):
 
 
 # GB/GBC cartridges: (name, mkcart options, expected "Controller:" line, has save, CLI options)
-# The header's save-size code 0x04 reads as 64 KiB in the program's own size table, so a
-# 128 KiB cartridge needs its size given.
+# The 128 KiB cartridge's header code 0x04 gives its size: nothing to add.
 GB_CARTS = [
     ("gb-none", ["--mbc", "none", "--rom-size", "32K"], "NONE", False, []),
     ("gb-mbc1", ["--mbc", "mbc1", "--rom-size", "2M", "--ram-size", "32K"], "MBC1", True, []),
     ("gb-mbc3", ["--mbc", "mbc3", "--rom-size", "1M", "--ram-size", "32K"], "MBC3", True, []),
     ("gb-mbc5", ["--mbc", "mbc5", "--rom-size", "8M", "--ram-size", "32K"], "MBC5", True, []),
-    ("gb-mbc5-128k", ["--mbc", "mbc5", "--rom-size", "64K", "--ram-size", "128K"], "MBC5", True,
-     ["--save-size", "128K"]),
+    ("gb-mbc5-128k", ["--mbc", "mbc5", "--rom-size", "64K", "--ram-size", "128K"], "MBC5", True, []),
 ]
 
 # GBA cartridges with every save kind: (name, game code, save kind, save bytes, CLI options)

@@ -75,7 +75,8 @@ const BankCase kBankCases[] = {
     {"mbc3_zero_is_one", Mapper::Mbc3, 0x200000, {{0x2000, 0}}, 1, 0},
     {"mbc3_seven_bits", Mapper::Mbc3, 0x200000, {{0x2000, 0x7F}}, 0x7F, 0},
     {"mbc3_bit7_ignored", Mapper::Mbc3, 0x200000, {{0x2000, 0x80}}, 1, 0},
-    {"mbc3_4mib_eight_bits", Mapper::Mbc3, 0x400000, {{0x2000, 0xFF}}, 0xFF, 0},
+    {"mbc30_eight_bits", Mapper::Mbc30, 0x400000, {{0x2000, 0xFF}}, 0xFF, 0},
+    {"mbc30_zero_is_one", Mapper::Mbc30, 0x400000, {{0x2000, 0}}, 1, 0},
     {"mbc5_power_on", Mapper::Mbc5, 0x800000, {}, 1, 0},
     {"mbc5_bank_zero", Mapper::Mbc5, 0x800000, {{0x2000, 0}}, 0, 0},
     {"mbc5_low_byte", Mapper::Mbc5, 0x800000, {{0x2FFF, 0xFF}}, 0xFF, 0},
@@ -85,6 +86,48 @@ const BankCase kBankCases[] = {
     {"mbc5_ram_bank_area_no_effect", Mapper::Mbc5, 0x800000, {{0x4000, 3}, {0x6000, 1}}, 1, 0},
     {"mbc5_masked_to_rom", Mapper::Mbc5, 0x100000, {{0x2000, 0x45}}, 5, 0},
     {"mbc7_bank", Mapper::Mbc7, 0x200000, {{0x2000, 0x12}}, 0x12, 0},
+    {"huc1_six_bits", Mapper::Huc1, 0x100000, {{0x2000, 0x3F}}, 0x3F, 0},
+    {"huc1_bit6_ignored", Mapper::Huc1, 0x100000, {{0x2000, 0x42}}, 2, 0},
+    {"huc1_no_upper_bits", Mapper::Huc1, 0x100000, {{0x4000, 1}, {0x6000, 1}, {0x2000, 2}}, 2, 0},
+    {"huc3_seven_bits", Mapper::Huc3, 0x200000, {{0x2000, 0x7F}}, 0x7F, 0},
+    {"camera_six_bits", Mapper::Camera, 0x100000, {{0x2000, 0x3F}}, 0x3F, 0},
+    {"camera_bank_zero", Mapper::Camera, 0x100000, {{0x2000, 0}}, 0, 0},
+    {"camera_ram_bank_area_no_effect", Mapper::Camera, 0x100000, {{0x4000, 0x13}}, 1, 0},
+    {"mbc1m_bits_4_5", Mapper::Mbc1m, 0x100000, {{0x4000, 2}, {0x2000, 3}}, 0x23, 0},
+    {"mbc1m_bit4_unconnected", Mapper::Mbc1m, 0x100000, {{0x4000, 1}, {0x2000, 0x10}}, 0x10, 0},
+    {"mbc1m_mode1_game_start", Mapper::Mbc1m, 0x100000, {{0x4000, 3}, {0x6000, 1}}, 0x31, 0x30},
+    {"mmm01_power_on_menu", Mapper::Mmm01, 0x100000, {}, 0x3F, 0x3E},
+    {"mmm01_unmapped_ignores_banks",
+     Mapper::Mmm01,
+     0x100000,
+     {{0x2000, 5}, {0x4000, 0x10}},
+     0x3F,
+     0x3E},
+    {"mmm01_mapped_part",
+     Mapper::Mmm01,
+     0x100000,
+     {{0x2000, 0x20}, {0x0000, 0x40}, {0x2000, 5}},
+     0x25,
+     0x20},
+    {"mmm01_mapped_locks_outer_bits",
+     Mapper::Mmm01,
+     0x100000,
+     {{0x2000, 0x20}, {0x0000, 0x40}, {0x2000, 0x65}},
+     0x25,
+     0x20},
+    {"mmm01_mapped_zero_is_one", Mapper::Mmm01, 0x100000, {{0x0000, 0x40}, {0x2000, 0}}, 1, 0},
+    {"mmm01_mask_keeps_bits",
+     Mapper::Mmm01,
+     0x100000,
+     {{0x2000, 0x08}, {0x6000, 0x10}, {0x0000, 0x40}, {0x2000, 0x01}},
+     0x09,
+     0x08},
+    {"mmm01_high_bits",
+     Mapper::Mmm01,
+     0x800000,
+     {{0x4000, 0x30}, {0x2000, 0x60}, {0x0000, 0x40}, {0x2000, 1}},
+     0x1E1,
+     0x1E0},
     {"tama5_registers",
      Mapper::Tama5,
      0x80000,
@@ -138,6 +181,19 @@ const RamCase kRamCases[] = {
     {"mbc1_mode1_bank2", Mapper::Mbc1, 0x8000, {{0x0000, 0x0A}, {0x4000, 2}, {0x6000, 1}}, 0x4000},
     {"mbc1_disabled_again", Mapper::Mbc1, 0x8000, {{0x0000, 0x0A}, {0x0000, 0x00}}, -1},
     {"mbc3_bank3", Mapper::Mbc3, 0x8000, {{0x0000, 0x0A}, {0x4000, 3}}, 0x6000},
+    {"mbc3_four_banks", Mapper::Mbc3, 0x8000, {{0x0000, 0x0A}, {0x4000, 7}}, -1},
+    {"mbc30_bank7", Mapper::Mbc30, 0x10000, {{0x0000, 0x0A}, {0x4000, 7}}, 0xE000},
+    {"huc1_needs_no_enable", Mapper::Huc1, 0x8000, {{0x4000, 2}}, 0x4000},
+    {"huc3_bank3", Mapper::Huc3, 0x8000, {{0x0000, 0x0A}, {0x4000, 3}}, 0x6000},
+    {"huc3_read_only_mode", Mapper::Huc3, 0x8000, {{0x0000, 0x00}}, -1},
+    {"camera_bank15", Mapper::Camera, 0x20000, {{0x0000, 0x0A}, {0x4000, 0x0F}}, 0x1E000},
+    {"camera_write_protected", Mapper::Camera, 0x20000, {{0x4000, 1}}, -1},
+    {"mmm01_bank_bits_0_3", Mapper::Mmm01, 0x20000, {{0x0000, 0x0A}, {0x4000, 0x0F}}, 0x1E000},
+    {"mbc1m_mode1_bank2",
+     Mapper::Mbc1m,
+     0x8000,
+     {{0x0000, 0x0A}, {0x4000, 2}, {0x6000, 1}},
+     0x4000},
     {"mbc5_bank15", Mapper::Mbc5, 0x20000, {{0x0000, 0x0A}, {0x4000, 0x0F}}, 0x1E000},
     {"mbc5_bank_mask", Mapper::Mbc5, 0x20000, {{0x0000, 0x0A}, {0x4000, 0x13}}, 0x6000},
 };
@@ -289,6 +345,25 @@ TEST(Mbc7, EepromNeedsBothEnablesAndWriteEnable) {
     EXPECT_EQ(ee.readWord(5), 0xBEEF);
 }
 
+TEST(Mbc7, The93LC66TakesEightAddressBits) {
+    mkcart::GbSpec spec;
+    spec.mapper = Mapper::Mbc7;
+    spec.romSize = 0x100000;
+    spec.ramSize = 512; // the header's game code names the larger chip
+    auto cart = gbCart(spec);
+    cart->gbWrite(0x0000, 0x0A);
+    cart->gbWrite(0x4000, 0x40);
+    Mbc7Eeprom ee(*cart);
+    ee.ewen();
+    ee.writeWord(0x05, 0x1111);
+    ee.writeWord(0x85, 0x2222);
+    EXPECT_EQ(ee.readWord(0x05), 0x1111);
+    EXPECT_EQ(ee.readWord(0x85), 0x2222);
+    const std::vector<uint8_t> save = cart->saveImage();
+    ASSERT_EQ(save.size(), 512U);
+    EXPECT_EQ(save[0x10A], 0x22);
+}
+
 TEST(Mbc7, AccelerometerLatchesAfterErase) {
     mkcart::GbSpec spec;
     spec.mapper = Mapper::Mbc7;
@@ -341,6 +416,109 @@ TEST(Tama5, MemoryThroughTheRegisterProtocol) {
     EXPECT_EQ(tama5Read(*cart, 0x0C), 0xFA);
     EXPECT_EQ(tama5Read(*cart, 0x0D), 0xF5);
     EXPECT_EQ(cart->saveImage().size(), 32U);
+}
+
+TEST(Huc1, InfraredModeHidesTheRam) {
+    mkcart::GbSpec spec;
+    spec.mapper = Mapper::Huc1;
+    spec.romSize = 0x80000;
+    spec.ramSize = 0x8000;
+    auto cart = gbCart(spec);
+    cart->gbWrite(0xA000, 0x12);
+    cart->gbWrite(0x0000, 0x0E);
+    EXPECT_EQ(cart->gbRead(0xA000), 0xC0); // the port: no light seen
+    cart->gbWrite(0xA000, 0x34);           // the LED, not the RAM
+    cart->gbWrite(0x0000, 0x0A);
+    EXPECT_EQ(cart->gbRead(0xA000), 0x12);
+}
+
+TEST(Camera, RegisterWindowHidesTheRam) {
+    mkcart::GbSpec spec;
+    spec.mapper = Mapper::Camera;
+    spec.romSize = 0x100000;
+    spec.ramSize = 0x20000;
+    auto cart = gbCart(spec);
+    cart->gbWrite(0x0000, 0x0A);
+    cart->gbWrite(0xA000, 0x12);
+    cart->gbWrite(0x4000, 0x10);
+    EXPECT_EQ(cart->gbRead(0xA000), 0x00); // no capture under way
+    cart->gbWrite(0xA000, 0x03);           // starts no capture and writes no RAM
+    cart->gbWrite(0x4000, 0x00);
+    EXPECT_EQ(cart->gbRead(0xA000), 0x12);
+}
+
+// The HuC-3 clock, driven the way a script does it.
+class Huc3Clock {
+public:
+    explicit Huc3Clock(Cartridge& c) : c_(c) {}
+    void command(uint8_t byte) {
+        c_.gbWrite(0x0000, 0x0B);
+        c_.gbWrite(0xA000, byte);
+        c_.gbWrite(0x0000, 0x0D);
+        c_.gbWrite(0xA000, 0xFE);
+        EXPECT_EQ(c_.gbRead(0xA000) & 1, 1);
+    }
+    uint8_t readNibble() {
+        command(0x10);
+        c_.gbWrite(0x0000, 0x0C);
+        return c_.gbRead(0xA000) & 0x0F;
+    }
+    void at(uint8_t address) {
+        command(static_cast<uint8_t>(0x40 | (address & 0x0F)));
+        command(static_cast<uint8_t>(0x50 | (address >> 4)));
+    }
+    // Minute of the day and day counter.
+    std::pair<int, int> time() {
+        command(0x60);
+        at(0);
+        int n[6];
+        for (int& v : n) {
+            v = readNibble();
+        }
+        return {n[0] | (n[1] << 4) | (n[2] << 8), n[3] | (n[4] << 4) | (n[5] << 8)};
+    }
+    void set(int minute, int day) {
+        at(0);
+        for (int v : {minute, minute >> 4, minute >> 8, day, day >> 4, day >> 8}) {
+            command(static_cast<uint8_t>(0x30 | (v & 0x0F)));
+        }
+        command(0x61);
+    }
+
+private:
+    Cartridge& c_;
+};
+
+TEST(Huc3, ClockRunsAndIsSetThroughItsCommands) {
+    ManualClock clock;
+    mkcart::GbSpec spec;
+    spec.mapper = Mapper::Huc3;
+    spec.romSize = 0x100000;
+    spec.ramSize = 0x8000;
+    CartConfig config;
+    config.clock = clock.fn();
+    auto cart = gbCart(spec, config);
+    Huc3Clock rtc(*cart);
+    rtc.set(1439, 0x123); // the day's last minute
+    clock.now += 61000;
+    EXPECT_EQ(rtc.time(), std::make_pair(0, 0x124));
+    // A command is carried out by the semaphore, not by its write alone.
+    cart->gbWrite(0x0000, 0x0B);
+    cart->gbWrite(0xA000, 0x60);
+    clock.now += 600000;
+    cart->gbWrite(0x0000, 0x0C);
+    const uint8_t stale = cart->gbRead(0xA000);
+    EXPECT_EQ(stale & 0x0F, 1); // the last nibble read, the day's high one
+    EXPECT_EQ(rtc.time(), std::make_pair(10, 0x124));
+    // The save file carries the clock after the RAM, and a load sets it.
+    std::vector<uint8_t> save = cart->saveImage();
+    ASSERT_EQ(save.size(), 0x8000U + 17);
+    clock.now += 3600000;
+    std::string error;
+    ASSERT_TRUE(cart->loadSaveImage(save, &error)) << error;
+    EXPECT_EQ(rtc.time(), std::make_pair(10, 0x124));
+    save.resize(0x8000 + 5);
+    EXPECT_FALSE(cart->loadSaveImage(save, &error));
 }
 
 TEST(Controllers, ResetRestoresPowerOnRegisters) {

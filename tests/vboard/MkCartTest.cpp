@@ -6,6 +6,7 @@
 #include "cart/GbHeader.h"
 #include "cart/HeaderChecks.h"
 #include "tools/vboard/CartModels.h"
+#include "tools/vboard/GbCartBase.h"
 
 #include <cctype>
 #include <set>
@@ -30,13 +31,15 @@ struct ControllerRow {
     Mapper mapper;
     int mbcRow; // the header decoder's controller row
     uint32_t ramSize;
+    int32_t saveSize; // what the decoder gives
+    uint32_t smallest = 0x8000;
 };
 
 class EveryGbCartridge : public ::testing::TestWithParam<ControllerRow> {};
 
 TEST_P(EveryGbCartridge, EverySizeHasAValidHeaderAndDistinctBanks) {
     const ControllerRow row = GetParam();
-    for (uint32_t size = 0x8000; size <= maxRomSize(row.mapper); size <<= 1) {
+    for (uint32_t size = row.smallest; size <= maxRomSize(row.mapper); size <<= 1) {
         mkcart::GbSpec spec;
         spec.mapper = row.mapper;
         spec.romSize = size;
@@ -45,36 +48,27 @@ TEST_P(EveryGbCartridge, EverySizeHasAValidHeaderAndDistinctBanks) {
         std::string error;
         const std::vector<uint8_t> rom = mkcart::makeGbImage(spec, &error);
         ASSERT_EQ(rom.size(), size) << error;
+        // An MMM01 cartridge shows its menu's header, in the last 32 KiB.
+        const uint8_t* header = rom.data() + (row.mapper == Mapper::Mmm01 ? size - 0x8000 : 0);
         GbCartInfo info;
-        ASSERT_TRUE(decodeGbHeader(rom.data(), info));
+        ASSERT_TRUE(decodeGbHeader(header, info));
         EXPECT_EQ(info.mbcRow, row.mbcRow);
         EXPECT_EQ(info.romSize, static_cast<int32_t>(size));
-        if (row.ramSize <= 0x8000) {
-            // Above 32 KiB the program's own size table departs from the
-            // published one that the generator follows (0x04 = 128 KiB).
-            EXPECT_EQ(info.ramSize, static_cast<int32_t>(row.ramSize));
-        }
+        EXPECT_EQ(info.ramSize, row.saveSize);
         EXPECT_EQ(info.title, "CORVANE TEST");
-        EXPECT_EQ(rom[0x14D], gbHeaderChecksum(rom.data()));
+        EXPECT_EQ(header[0x14D], gbHeaderChecksum(header));
         EXPECT_EQ((rom[0x14E] << 8) | rom[0x14F], gbGlobalChecksum(rom.data(), rom.size()));
 
         auto cart = makeCartridge(rom, {}, &error);
         ASSERT_NE(cart, nullptr) << error;
-        std::string want = mapperName(row.mapper);
-        for (char& ch : want) {
-            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        }
-        if (row.mapper == Mapper::None) {
-            want = "ROM only";
-        }
-        EXPECT_EQ(cart->describe().rfind(want, 0), 0U) << cart->describe();
+        EXPECT_EQ(cart->describe().rfind(mapperTitle(row.mapper) + ",", 0), 0U) << cart->describe();
         EXPECT_EQ(cart->saveImage().empty(), row.ramSize == 0 && row.mapper != Mapper::Mbc2 &&
                                                  row.mapper != Mapper::Mbc7 &&
                                                  row.mapper != Mapper::Tama5);
         std::set<std::vector<uint8_t>> banks;
         for (uint32_t b = 0; b < size / 0x4000; ++b) {
             const auto* p = rom.data() + b * 0x4000;
-            EXPECT_EQ(std::string(p, p + 4), "BANK");
+            EXPECT_EQ(std::string(p, p + 4), "BANK") << b;
             EXPECT_EQ(p[4] | (p[5] << 8), static_cast<int>(b));
             banks.emplace(p + 0x200, p + 0x240);
         }
@@ -82,14 +76,23 @@ TEST_P(EveryGbCartridge, EverySizeHasAValidHeaderAndDistinctBanks) {
     }
 }
 
+// MBC1M cartridges decode as MBC1 from the header alone (cart/GbProbe.h
+// tells them apart through the bus).
 INSTANTIATE_TEST_SUITE_P(Controllers, EveryGbCartridge,
-                         ::testing::Values(ControllerRow{Mapper::None, 0, 0x2000},
-                                           ControllerRow{Mapper::Mbc1, 1, 0x8000},
-                                           ControllerRow{Mapper::Mbc2, 2, 0},
-                                           ControllerRow{Mapper::Mbc3, 3, 0x8000},
-                                           ControllerRow{Mapper::Mbc5, 4, 0x20000},
-                                           ControllerRow{Mapper::Mbc7, 5, 0},
-                                           ControllerRow{Mapper::Tama5, 6, 0}),
+                         ::testing::Values(ControllerRow{Mapper::None, 0, 0x2000, 0x2000},
+                                           ControllerRow{Mapper::Mbc1, 1, 0x8000, 0x8000},
+                                           ControllerRow{Mapper::Mbc2, 2, 0, 512},
+                                           ControllerRow{Mapper::Mbc3, 3, 0x8000, 0x8000},
+                                           ControllerRow{Mapper::Mbc5, 4, 0x20000, 0x20000},
+                                           ControllerRow{Mapper::Mbc7, 5, 0, 256},
+                                           ControllerRow{Mapper::Tama5, 6, 0, 32},
+                                           ControllerRow{Mapper::Huc1, 7, 0x8000, 0x8000},
+                                           ControllerRow{Mapper::Huc3, 8, 0x8000, 0x8000},
+                                           ControllerRow{Mapper::Mbc30, 9, 0x10000, 0x10000},
+                                           ControllerRow{Mapper::Mmm01, 10, 0x2000, 0x2000,
+                                                         0x10000},
+                                           ControllerRow{Mapper::Camera, 11, 0x20000, 0x20000},
+                                           ControllerRow{Mapper::Mbc1m, 1, 0, 0, 0x80000}),
                          [](const auto& p) { return std::string(mapperName(p.param.mapper)); });
 
 TEST(MkCart, SeedsAreDeterministicAndDistinct) {

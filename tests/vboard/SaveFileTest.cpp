@@ -169,9 +169,9 @@ TEST(CartridgeLoading, BadImagesAndOptionsGiveClearErrors) {
 
     mkcart::GbSpec spec;
     std::vector<uint8_t> odd = mkcart::makeGbImage(spec);
-    odd[0x147] = 0xFC; // a type that is not emulated
+    odd[0x147] = 0x20; // a type that is not emulated
     EXPECT_EQ(makeCartridge(odd, {}, &error), nullptr);
-    EXPECT_NE(error.find("0xFC"), std::string::npos);
+    EXPECT_NE(error.find("0x20"), std::string::npos);
     CartConfig forced;
     forced.mapper = Mapper::Mbc5;
     EXPECT_NE(makeCartridge(odd, forced, &error), nullptr) << error;

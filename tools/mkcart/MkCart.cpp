@@ -1,7 +1,7 @@
 #include "tools/mkcart/MkCart.h"
 
+#include "cart/ClockBlock.h"
 #include "cart/HeaderChecks.h"
-
 #include "cart/Logos.h"
 #include "tools/vboard/CartModels.h"
 
@@ -115,6 +115,7 @@ int gbCartType(const GbSpec& s) {
     case Mapper::Mbc2:
         return ram ? -1 : (s.battery ? 0x06 : 0x05);
     case Mapper::Mbc3:
+    case Mapper::Mbc30:
         if (s.rtc) {
             return ram ? 0x10 : 0x0F;
         }
@@ -125,57 +126,123 @@ int gbCartType(const GbSpec& s) {
         }
         return ram ? (s.battery ? 0x1B : 0x1A) : 0x19;
     case Mapper::Mbc7:
-        return ram ? -1 : 0x22;
+        return s.ramSize == 0 || s.ramSize == 256 || s.ramSize == 512 ? 0x22 : -1;
     case Mapper::Tama5:
         return ram ? -1 : 0xFD;
+    case Mapper::Huc1:
+        return 0xFF;
+    case Mapper::Huc3:
+        return 0xFE;
+    case Mapper::Mmm01:
+        return ram ? (s.battery ? 0x0D : 0x0C) : 0x0B;
+    case Mapper::Camera:
+        return 0xFC;
+    case Mapper::Mbc1m:
+        return ram ? (s.battery ? 0x03 : 0x02) : 0x01;
     }
     return -1;
 }
 
-std::vector<uint8_t> makeGbImage(const GbSpec& spec, std::string* error) {
+namespace {
+
+// A header at base (0x100-0x14F of the bank there) with the checksum over it.
+void putGbHeader(std::vector<uint8_t>& rom, size_t base, const std::string& title, bool cgb,
+                 uint8_t type, uint8_t romCode, uint8_t ramCode, const char* gameCode) {
+    const uint8_t entry[4] = {0x00, 0xC3, 0x50, 0x01};
+    std::memcpy(rom.data() + base + 0x100, entry, 4);
+    std::memcpy(rom.data() + base + kGbLogoOffset, kGbLogo, kGbLogoSize);
+    putText(rom, base + 0x134, gameCode ? 11 : cgb ? 15 : 16, title);
+    if (gameCode != nullptr) {
+        std::memcpy(rom.data() + base + 0x13F, gameCode, 4);
+    }
+    if (cgb) {
+        rom[base + 0x143] = 0x80;
+    }
+    rom[base + 0x144] = '0';
+    rom[base + 0x145] = '0';
+    rom[base + 0x146] = 0x00;
+    rom[base + 0x147] = type;
+    rom[base + 0x148] = romCode;
+    rom[base + 0x149] = ramCode;
+    rom[base + 0x14A] = 0x01;
+    rom[base + 0x14B] = 0x33;
+    rom[base + 0x14C] = 0x00;
+    rom[base + 0x14D] = gbHeaderChecksum(rom.data() + base);
+}
+
+bool specError(const GbSpec& spec, std::string* error) {
     const int romCode = gbRomSizeCode(spec.romSize);
-    const int ramCode = gbRamSizeCode(spec.ramSize);
-    const int type = gbCartType(spec);
+    const bool mbc7 = spec.mapper == Mapper::Mbc7;
+    const int ramCode = mbc7 ? 0 : gbRamSizeCode(spec.ramSize);
     if (romCode < 0 || spec.romSize > vboard::maxRomSize(spec.mapper)) {
-        fail(error, "ROM size " + vboard::sizeText(spec.romSize) + " does not exist for " +
-                        vboard::mapperName(spec.mapper) + " (32 KiB << n, at most " +
-                        vboard::sizeText(vboard::maxRomSize(spec.mapper)) + ")");
-        return {};
+        return fail(error, "ROM size " + vboard::sizeText(spec.romSize) + " does not exist for " +
+                               vboard::mapperName(spec.mapper) + " (32 KiB << n, at most " +
+                               vboard::sizeText(vboard::maxRomSize(spec.mapper)) + ")");
     }
-    if (ramCode < 0 || spec.ramSize > vboard::maxRamSize(spec.mapper) || type < 0) {
-        fail(error, "RAM size " + vboard::sizeText(spec.ramSize) + " does not exist for " +
-                        vboard::mapperName(spec.mapper));
-        return {};
+    if (ramCode < 0 || (!mbc7 && spec.ramSize > vboard::maxRamSize(spec.mapper)) ||
+        gbCartType(spec) < 0) {
+        return fail(error, "RAM size " + vboard::sizeText(spec.ramSize) + " does not exist for " +
+                               vboard::mapperName(spec.mapper));
     }
-    if (spec.rtc && spec.mapper != Mapper::Mbc3) {
-        fail(error, "only MBC3 cartridges have a clock");
-        return {};
+    if (spec.rtc && spec.mapper != Mapper::Mbc3 && spec.mapper != Mapper::Mbc30) {
+        return fail(error, "only MBC3 and MBC30 cartridges have a clock to choose (HuC-3 always "
+                           "has one)");
     }
     if (spec.rumble && spec.mapper != Mapper::Mbc5) {
-        fail(error, "only MBC5 cartridges have rumble");
+        return fail(error, "only MBC5 cartridges have rumble");
+    }
+    if (spec.mapper == Mapper::Mbc30 && spec.romSize <= vboard::maxRomSize(Mapper::Mbc3) &&
+        spec.ramSize != 0x10000) {
+        return fail(error, "an MBC30 cartridge is known by more than 2 MiB of ROM or 64 KiB of "
+                           "RAM; with less it is an MBC3 one");
+    }
+    if (spec.mapper == Mapper::Mbc1m && spec.romSize < 0x80000) {
+        return fail(error, "an MBC1M cartridge holds at least two 256 KiB games (512 KiB)");
+    }
+    if (spec.mapper == Mapper::Mmm01 && spec.romSize < 0x10000) {
+        return fail(error, "an MMM01 cartridge holds a 32 KiB menu and at least one game "
+                           "(64 KiB)");
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<uint8_t> makeGbImage(const GbSpec& spec, std::string* error) {
+    if (!specError(spec, error)) {
         return {};
     }
+    const auto romCode = static_cast<uint8_t>(gbRomSizeCode(spec.romSize));
+    const auto ramCode =
+        static_cast<uint8_t>(spec.mapper == Mapper::Mbc7 ? 0 : gbRamSizeCode(spec.ramSize));
+    const auto type = static_cast<uint8_t>(gbCartType(spec));
     std::vector<uint8_t> rom = randomBytes(spec.romSize, spec.seed);
     for (uint32_t bank = 0; bank < spec.romSize / 0x4000; ++bank) {
         stamp(rom, bank * 0x4000, bank);
     }
-    const uint8_t entry[4] = {0x00, 0xC3, 0x50, 0x01};
-    std::memcpy(rom.data() + 0x100, entry, 4);
-    std::memcpy(rom.data() + kGbLogoOffset, kGbLogo, kGbLogoSize);
-    putText(rom, 0x134, spec.cgb ? 15 : 16, spec.title);
-    if (spec.cgb) {
-        rom[0x143] = 0x80;
+    // A 512-byte MBC7 EEPROM is known by the game code of the one game that
+    // has it, as on the real cartridge.
+    const char* gameCode = spec.mapper == Mapper::Mbc7 && spec.ramSize == 512 ? "KCEJ" : nullptr;
+    switch (spec.mapper) {
+    case Mapper::Mmm01:
+        // Bank order: a game's MBC1 header first, the menu's MMM01 header in
+        // the last 32 KiB, which the cartridge shows at power-on.
+        putGbHeader(rom, 0, spec.title + " 1", spec.cgb, 0x01, 0x00, 0x00, nullptr);
+        putGbHeader(rom, spec.romSize - 0x8000, spec.title, spec.cgb, type, romCode, ramCode,
+                    nullptr);
+        break;
+    case Mapper::Mbc1m:
+        // The menu, then a game header at every 256 KiB.
+        putGbHeader(rom, 0, spec.title, spec.cgb, type, romCode, ramCode, nullptr);
+        for (uint32_t game = 1; game < spec.romSize / 0x40000; ++game) {
+            putGbHeader(rom, game * 0x40000, spec.title + " " + std::to_string(game), spec.cgb,
+                        type, 0x03, ramCode, nullptr);
+        }
+        break;
+    default:
+        putGbHeader(rom, 0, spec.title, spec.cgb, type, romCode, ramCode, gameCode);
+        break;
     }
-    rom[0x144] = '0';
-    rom[0x145] = '0';
-    rom[0x146] = 0x00;
-    rom[0x147] = static_cast<uint8_t>(type);
-    rom[0x148] = static_cast<uint8_t>(romCode);
-    rom[0x149] = static_cast<uint8_t>(ramCode);
-    rom[0x14A] = 0x01;
-    rom[0x14B] = 0x33;
-    rom[0x14C] = 0x00;
-    rom[0x14D] = gbHeaderChecksum(rom.data());
     const uint16_t global = gbGlobalChecksum(rom.data(), rom.size());
     rom[0x14E] = static_cast<uint8_t>(global >> 8);
     rom[0x14F] = static_cast<uint8_t>(global);
@@ -223,14 +290,24 @@ std::vector<uint8_t> makeGbSave(const GbSpec& spec, uint64_t seed) {
         }
         return out;
     case Mapper::Mbc7:
-        return randomBytes(256, seed);
+        return randomBytes(spec.ramSize == 512 ? 512 : 256, seed);
     case Mapper::Tama5:
         return randomBytes(32, seed);
     default:
         break;
     }
     out = randomBytes(spec.ramSize, seed);
-    if (spec.mapper == Mapper::Mbc3 && spec.rtc) {
+    if (spec.mapper == Mapper::Huc3) {
+        // Clock block: a random time of day and day, stamped 0 (the clock
+        // does not advance on loading).
+        const std::vector<uint8_t> r = randomBytes(4, seed ^ 0x5A5A);
+        const uint8_t time[6] = {static_cast<uint8_t>(r[0] & 0xF), static_cast<uint8_t>(r[1] & 0xF),
+                                 static_cast<uint8_t>(r[2] % 5),   static_cast<uint8_t>(r[3] & 0xF),
+                                 static_cast<uint8_t>(r[0] >> 4),  static_cast<uint8_t>(r[1] >> 4)};
+        const std::vector<uint8_t> block = clockBlockFromRegisters(ClockKind::Huc3, time, 0);
+        out.insert(out.end(), block.begin(), block.end());
+    }
+    if ((spec.mapper == Mapper::Mbc3 || spec.mapper == Mapper::Mbc30) && spec.rtc) {
         // Clock block: current and latched S, M, H, DL, DH as 32-bit words,
         // then a zero timestamp (the clock does not advance on loading).
         const std::vector<uint8_t> r = randomBytes(5, seed ^ 0x5A5A);

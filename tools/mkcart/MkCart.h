@@ -16,9 +16,10 @@ namespace corvane::mkcart {
 struct GbSpec {
     vboard::Mapper mapper = vboard::Mapper::Mbc5;
     uint32_t romSize = 0x8000; // bytes: 32 KiB << n, up to 8 MiB
-    uint32_t ramSize = 0;      // bytes: 0, 2 KiB, 8 KiB, 32 KiB, 64 KiB, 128 KiB
+    uint32_t ramSize = 0;      // bytes: 0, 2 KiB, 8 KiB, 32 KiB, 64 KiB, 128 KiB;
+                               // MBC7: its EEPROM, 256 or 512 (0: 256)
     bool battery = true;       // types with a battery where the controller has one
-    bool rtc = false;          // MBC3 with its clock (types 0x0F/0x10)
+    bool rtc = false;          // MBC3 / MBC30 with the clock (types 0x0F/0x10)
     bool rumble = false;       // MBC5 rumble types (0x1C..0x1E)
     bool cgb = false;          // CGB flag 0x80 at 0x143
     std::string title = "CORVANE TEST";
@@ -47,8 +48,9 @@ std::vector<uint8_t> makeGbaImage(const GbaSpec& spec, std::string* error = null
 
 // A save file with pseudo-random content in the layout the board reads and
 // writes: plain bytes; MBC2 512 bytes of one nibble each (upper nibble set);
-// MBC7 the 256 EEPROM bytes; TAMA5 its 32 bytes; MBC3 with clock the RAM and
-// the 48-byte clock block. Empty when the cartridge has no save.
+// MBC7 the 256 or 512 EEPROM bytes; TAMA5 its 32 bytes; MBC3 and MBC30 with
+// clock the RAM and the 48-byte clock block; HuC-3 the RAM and its 17-byte
+// clock block. Empty when the cartridge has no save.
 std::vector<uint8_t> makeGbSave(const GbSpec& spec, uint64_t seed);
 std::vector<uint8_t> makeGbaSave(vboard::GbaSave save, uint64_t seed);
 

@@ -25,7 +25,10 @@ const char* const kUsage =
     "                     [--code XXXX] [--maker XX] [--seed N] [--sav] [--force]\n"
     "  corvane-mkcart set DIR [--seed N] [--force]\n"
     "\n"
-    "  --mbc     none|mbc1|mbc2|mbc3|mbc5|mbc7|tama5 (default mbc5)\n"
+    "  --mbc     none|mbc1|mbc2|mbc3|mbc5|mbc7|tama5|huc1|huc3|mbc30|mmm01|camera|mbc1m\n"
+    "            (default mbc5); mmm01 images are in bank order (menu last), mbc1m\n"
+    "            ones hold a game header every 256 KiB; --ram-size 512 on mbc7 gives\n"
+    "            the 512-byte EEPROM (and the game code that tells it)\n"
     "  --save    none|sram|flash64k|flash128k|eeprom512|eeprom8k (default none)\n"
     "  --sav     also write OUT with the extension .sav, filled pseudo-randomly\n"
     "  --force   replace existing files\n"
@@ -118,15 +121,21 @@ int writeSet(const std::string& dir, uint64_t seed, bool force) {
         Mapper mapper;
         uint32_t ram;
         bool rtc;
+        uint32_t smallest;
     };
-    const Row rows[] = {{Mapper::None, 0x2000, false},  {Mapper::Mbc1, 0x8000, false},
-                        {Mapper::Mbc2, 0, false},       {Mapper::Mbc3, 0x8000, true},
-                        {Mapper::Mbc5, 0x20000, false}, {Mapper::Mbc7, 0, false},
-                        {Mapper::Tama5, 0, false}};
+    const Row rows[] = {
+        {Mapper::None, 0x2000, false, 0x8000},   {Mapper::Mbc1, 0x8000, false, 0x8000},
+        {Mapper::Mbc2, 0, false, 0x8000},        {Mapper::Mbc3, 0x8000, true, 0x8000},
+        {Mapper::Mbc5, 0x20000, false, 0x8000},  {Mapper::Mbc7, 0, false, 0x8000},
+        {Mapper::Tama5, 0, false, 0x8000},       {Mapper::Huc1, 0x8000, false, 0x8000},
+        {Mapper::Huc3, 0x8000, false, 0x8000},   {Mapper::Mbc30, 0x10000, true, 0x8000},
+        {Mapper::Mmm01, 0x2000, false, 0x10000}, {Mapper::Camera, 0x20000, false, 0x8000},
+        {Mapper::Mbc1m, 0, false, 0x80000},
+    };
     int rc = 0;
     for (const Row& r : rows) {
         const uint32_t largest = vboard::maxRomSize(r.mapper);
-        for (uint32_t size : {0x8000U, largest}) {
+        for (uint32_t size : {r.smallest, largest}) {
             GbSpec spec;
             spec.mapper = r.mapper;
             spec.romSize = size;
@@ -137,7 +146,7 @@ int writeSet(const std::string& dir, uint64_t seed, bool force) {
                                                           : std::to_string(size >> 10) + "K";
             rc |= writeGb(dir + "/" + vboard::mapperName(r.mapper) + "_" + sizeName + ".gb", spec,
                           true, force);
-            if (largest == 0x8000) {
+            if (largest == r.smallest) {
                 break; // one size only
             }
         }
@@ -220,7 +229,8 @@ int main(int argc, char** argv) {
             } else if (a == "--mbc") {
                 const auto m = vboard::parseMapper(v);
                 if (!m) {
-                    return bad("--mbc takes none, mbc1, mbc2, mbc3, mbc5, mbc7 or tama5");
+                    return bad("--mbc takes none, mbc1, mbc2, mbc3, mbc5, mbc7, tama5, huc1, "
+                               "huc3, mbc30, mmm01, camera or mbc1m");
                 }
                 gb.mapper = *m;
             } else if (a == "--save") {
@@ -261,7 +271,9 @@ int main(int argc, char** argv) {
     gb.seed = gba.seed = seed;
     if (kind == "gb") {
         if (!romSizeGiven) {
-            gb.romSize = 0x8000;
+            gb.romSize = gb.mapper == vboard::Mapper::Mbc1m   ? 0x100000
+                         : gb.mapper == vboard::Mapper::Mmm01 ? 0x10000
+                                                              : 0x8000;
         }
         return writeGb(out, gb, sav, force);
     }

@@ -12,9 +12,10 @@ namespace corvane::vboard {
 struct GbCartParams {
     Mapper mapper = Mapper::None;
     std::vector<uint8_t> rom;
-    uint32_t ramSize = 0; // external RAM (MBC2, MBC7 and TAMA5 have their own)
-    bool rtc = false;     // MBC3 clock
-    bool rumble = false;  // MBC5 rumble: RAM bank bit 3 drives the motor
+    uint32_t ramSize = 0;      // external RAM (MBC2, MBC7 and TAMA5 have their own)
+    uint32_t eepromSize = 256; // MBC7: 256 (93LC56) or 512 (93LC66)
+    bool rtc = false;          // MBC3 / MBC30 clock (HuC-3 always has its own)
+    bool rumble = false;       // MBC5 rumble: RAM bank bit 3 drives the motor
 };
 
 std::unique_ptr<Cartridge> makeGbCart(GbCartParams params, const Clock& clock);

@@ -1,5 +1,6 @@
 #include "tools/vboard/Cartridge.h"
 
+#include "cart/GbHeader.h"
 #include "cart/GbaSaveId.h"
 #include "cart/Logos.h"
 #include "tools/vboard/CartModels.h"
@@ -77,6 +78,18 @@ std::optional<HeaderType> typeFromHeader(uint8_t code) {
         return HeaderType{Mapper::Mbc7, false, false, false};
     case 0xFD:
         return HeaderType{Mapper::Tama5, false, false, false};
+    case 0x0B:
+        return HeaderType{Mapper::Mmm01, false, false, false};
+    case 0x0C:
+    case 0x0D:
+        return HeaderType{Mapper::Mmm01, true, false, false};
+    case 0x1F:
+    case 0xFC:
+        return HeaderType{Mapper::Camera, true, false, false};
+    case 0xFE:
+        return HeaderType{Mapper::Huc3, true, true, false};
+    case 0xFF:
+        return HeaderType{Mapper::Huc1, true, false, false};
     default:
         return std::nullopt;
     }
@@ -99,9 +112,33 @@ uint32_t ramSizeFromCode(uint8_t code) {
     }
 }
 
+bool hasGbLogoAt(const std::vector<uint8_t>& image, size_t base) {
+    return image.size() >= base + 0x150 &&
+           std::memcmp(image.data() + base + kGbLogoOffset, kGbLogo, kGbLogoSize) == 0;
+}
+
 bool hasGbLogo(const std::vector<uint8_t>& image) {
-    return image.size() >= 0x150 &&
-           std::memcmp(image.data() + kGbLogoOffset, kGbLogo, kGbLogoSize) == 0;
+    return hasGbLogoAt(image, 0);
+}
+
+// An MMM01 image in bank order has its menu, and the header the cartridge
+// shows at power-on, in its last 32 KiB.
+size_t mmm01MenuOffset(const std::vector<uint8_t>& image) {
+    return image.size() >= 0x10000 ? image.size() - 0x8000 : 0;
+}
+
+bool isMmm01Image(const std::vector<uint8_t>& image) {
+    const size_t menu = mmm01MenuOffset(image);
+    if (menu == 0 || !hasGbLogoAt(image, menu)) {
+        return false;
+    }
+    const uint8_t type = image[menu + 0x147];
+    return type >= 0x0B && type <= 0x0D;
+}
+
+// The header the cartridge shows at power-on.
+size_t headerOffset(const std::vector<uint8_t>& image) {
+    return isMmm01Image(image) ? mmm01MenuOffset(image) : 0;
 }
 
 bool hasGbaLogo(const std::vector<uint8_t>& image) {
@@ -160,8 +197,16 @@ std::unique_ptr<Cartridge> buildGb(std::vector<uint8_t> image, const CartConfig&
     }
     GbCartParams p;
     std::optional<HeaderType> type;
-    if (hasGbLogo(image) || !config.mapper) {
-        type = typeFromHeader(image[0x147]);
+    const size_t header = headerOffset(image);
+    if (hasGbLogoAt(image, header) || !config.mapper) {
+        type = typeFromHeader(image[header + 0x147]);
+    }
+    if (type && type->mapper == Mapper::Mbc3 &&
+        (image.size() > maxRomSize(Mapper::Mbc3) || image[header + 0x149] == 0x05)) {
+        type->mapper = Mapper::Mbc30; // as the program's header decoder has it
+    }
+    if (type && type->mapper == Mapper::Mbc1 && hasGbLogoAt(image, 0x40000)) {
+        type->mapper = Mapper::Mbc1m; // a second game's header at 256 KiB
     }
     if (config.mapper) {
         p.mapper = *config.mapper;
@@ -174,7 +219,7 @@ std::unique_ptr<Cartridge> buildGb(std::vector<uint8_t> image, const CartConfig&
         p.rtc = type->rtc;
         p.rumble = type->rumble;
     } else {
-        fail(error, "cartridge type " + hex2(image[0x147]) +
+        fail(error, "cartridge type " + hex2(image[header + 0x147]) +
                         " is not emulated; choose a controller with --mbc");
         return nullptr;
     }
@@ -188,7 +233,15 @@ std::unique_ptr<Cartridge> buildGb(std::vector<uint8_t> image, const CartConfig&
     if (config.ramSize) {
         ram = *config.ramSize;
     } else if (!type || type->ram || config.mapper) {
-        ram = ramSizeFromCode(image[0x149]);
+        ram = ramSizeFromCode(image[header + 0x149]);
+    }
+    if (p.mapper == Mapper::Mbc7) {
+        p.eepromSize =
+            config.ramSize ? *config.ramSize : static_cast<uint32_t>(mbc7EepromSize(image.data()));
+        if (p.eepromSize != 256 && p.eepromSize != 512) {
+            fail(error, "an MBC7 EEPROM holds 256 or 512 bytes, not " + sizeText(p.eepromSize));
+            return nullptr;
+        }
     }
     if (maxRamSize(p.mapper) == 0) {
         ram = 0; // MBC2, MBC7 and TAMA5 carry their own memory
@@ -356,13 +409,26 @@ const char* mapperName(Mapper m) {
         return "mbc7";
     case Mapper::Tama5:
         return "tama5";
+    case Mapper::Huc1:
+        return "huc1";
+    case Mapper::Huc3:
+        return "huc3";
+    case Mapper::Mbc30:
+        return "mbc30";
+    case Mapper::Mmm01:
+        return "mmm01";
+    case Mapper::Camera:
+        return "camera";
+    case Mapper::Mbc1m:
+        return "mbc1m";
     }
     return "?";
 }
 
 std::optional<Mapper> parseMapper(const std::string& name) {
     for (Mapper m : {Mapper::None, Mapper::Mbc1, Mapper::Mbc2, Mapper::Mbc3, Mapper::Mbc5,
-                     Mapper::Mbc7, Mapper::Tama5}) {
+                     Mapper::Mbc7, Mapper::Tama5, Mapper::Huc1, Mapper::Huc3, Mapper::Mbc30,
+                     Mapper::Mmm01, Mapper::Camera, Mapper::Mbc1m}) {
         if (name == mapperName(m)) {
             return m;
         }

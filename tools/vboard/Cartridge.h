@@ -25,12 +25,27 @@ namespace corvane::vboard {
 enum class CartKind { Empty, Gb, Gba };
 
 // GB/GBC cartridge controllers.
-enum class Mapper { None, Mbc1, Mbc2, Mbc3, Mbc5, Mbc7, Tama5 };
+enum class Mapper {
+    None,
+    Mbc1,
+    Mbc2,
+    Mbc3,
+    Mbc5,
+    Mbc7,
+    Tama5,
+    Huc1,
+    Huc3,
+    Mbc30,
+    Mmm01,
+    Camera,
+    Mbc1m
+};
 
 // GBA save memory kinds.
 enum class GbaSave { None, Sram, Flash64k, Flash128k, Eeprom512, Eeprom8k };
 
-// "none", "mbc1", ... as the command line spells them.
+// "none", "mbc1", ... as the command line spells them (the program's own
+// controller keys).
 const char* mapperName(Mapper m);
 std::optional<Mapper> parseMapper(const std::string& name);
 // "none", "sram", "flash64k", "flash128k", "eeprom512", "eeprom8k".
@@ -56,7 +71,8 @@ struct CartConfig {
     // The flash chip starts erased (0xFF); no image is needed then.
     bool flashErased = false;
     // GB/GBC save RAM size in bytes; unset: from the header (flash carts
-    // without a header: 32 KiB).
+    // without a header: 32 KiB). For MBC7 the EEPROM: 256 or 512 (unset:
+    // from the game code, as the program reads it).
     std::optional<uint32_t> ramSize;
     // The GBA save kind; unset: from the save library's ID string in the ROM
     // ("SRAM_V", "FLASH_V", "FLASH512_V", "FLASH1M_V", "EEPROM_V"; EEPROM is

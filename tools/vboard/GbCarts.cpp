@@ -3,8 +3,8 @@
 // 0x0000-0x7FFF ROM (and controller registers on writes), 0xA000-0xBFFF
 // external RAM or the controller's own registers; 0x8000-0x9FFF and
 // 0xC000-0xFFFF are not the cartridge's and read 0xFF.
-#include "tools/vboard/CartModels.h"
 #include "tools/vboard/FlashChip.h"
+#include "tools/vboard/GbCartBase.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +13,6 @@
 #include <utility>
 
 namespace corvane::vboard {
-namespace {
 
 std::string mapperTitle(Mapper m) {
     switch (m) {
@@ -31,6 +30,18 @@ std::string mapperTitle(Mapper m) {
         return "MBC7";
     case Mapper::Tama5:
         return "TAMA5";
+    case Mapper::Huc1:
+        return "HuC-1";
+    case Mapper::Huc3:
+        return "HuC-3";
+    case Mapper::Mbc30:
+        return "MBC30";
+    case Mapper::Mmm01:
+        return "MMM01";
+    case Mapper::Camera:
+        return "Pocket Camera";
+    case Mapper::Mbc1m:
+        return "MBC1M";
     }
     return "?";
 }
@@ -46,60 +57,7 @@ bool sizeMismatch(const std::vector<uint8_t>& bytes, size_t want, std::string* e
     return true;
 }
 
-// Shared parts: the ROM, external RAM and its enable.
-class GbCartBase : public Cartridge {
-public:
-    GbCartBase(Mapper mapper, std::vector<uint8_t> rom, uint32_t ramSize)
-        : mapper_(mapper), rom_(std::move(rom)), ram_(ramSize, 0xFF) {}
-
-    CartKind kind() const override { return CartKind::Gb; }
-    std::string describe() const override {
-        std::string s = mapperTitle(mapper_) + ", " + sizeText(rom_.size()) + " ROM";
-        if (!ram_.empty()) {
-            s += ", " + sizeText(ram_.size()) + " RAM";
-        }
-        return s;
-    }
-    std::vector<uint8_t> romImage() const override { return rom_; }
-    std::vector<uint8_t> saveImage() const override { return ram_; }
-    bool loadSaveImage(const std::vector<uint8_t>& bytes, std::string* error) override {
-        if (sizeMismatch(bytes, ram_.size(), error)) {
-            return false;
-        }
-        ram_ = bytes;
-        return true;
-    }
-
-protected:
-    uint32_t banks() const {
-        return std::max<uint32_t>(1, static_cast<uint32_t>(rom_.size() / 0x4000));
-    }
-    uint8_t romAt(uint32_t bank, uint16_t address) const {
-        if (rom_.empty()) {
-            return 0xFF;
-        }
-        const uint32_t at = (bank % banks()) * 0x4000 + (address & 0x3FFFU);
-        return at < rom_.size() ? rom_[at] : 0xFF;
-    }
-    uint8_t ramAt(uint32_t bank, uint16_t address) const {
-        if (ram_.empty()) {
-            return 0xFF;
-        }
-        return ram_[(bank * 0x2000 + (address & 0x1FFFU)) % ram_.size()];
-    }
-    void ramPut(uint32_t bank, uint16_t address, uint8_t value) {
-        if (!ram_.empty()) {
-            ram_[(bank * 0x2000 + (address & 0x1FFFU)) % ram_.size()] = value;
-        }
-    }
-    static bool isRam(uint16_t a) { return a >= 0xA000 && a < 0xC000; }
-    static bool enableValue(uint8_t v) { return (v & 0x0F) == 0x0A; }
-
-    Mapper mapper_;
-    std::vector<uint8_t> rom_;
-    std::vector<uint8_t> ram_;
-    bool ramEnabled_ = false;
-};
+namespace {
 
 // No controller: 32 KiB ROM, optional 8 KiB RAM that is always enabled.
 class RomOnlyCart final : public GbCartBase {
@@ -120,9 +78,15 @@ public:
 
 // MBC1: 5-bit low ROM bank (0 reads as 1, compared before masking to the
 // ROM's size), 2-bit upper register (ROM bits 5-6 or RAM bank), mode register.
+// MBC1M multi-game cartridges wire the upper register to ROM bits 4-5 and
+// leave bit 4 of the low register unconnected (the test for 0 still sees all
+// five bits).
 class Mbc1Cart final : public GbCartBase {
 public:
-    using GbCartBase::GbCartBase;
+    Mbc1Cart(Mapper mapper, std::vector<uint8_t> rom, uint32_t ramSize)
+        : GbCartBase(mapper, std::move(rom), ramSize),
+          upperShift_(mapper == Mapper::Mbc1m ? 4U : 5U),
+          lowMask_(mapper == Mapper::Mbc1m ? 0x0FU : 0x1FU) {}
     void reset() override {
         ramEnabled_ = false;
         low_ = 1;
@@ -131,10 +95,10 @@ public:
     }
     uint8_t gbRead(uint16_t a) override {
         if (a < 0x4000) {
-            return romAt(mode_ ? (upper_ << 5) : 0U, a);
+            return romAt(mode_ ? (upper_ << upperShift_) : 0U, a);
         }
         if (a < 0x8000) {
-            return romAt((upper_ << 5) | (low_ == 0 ? 1U : low_), a);
+            return romAt((upper_ << upperShift_) | ((low_ == 0 ? 1U : low_) & lowMask_), a);
         }
         if (isRam(a)) {
             return ramEnabled_ ? ramAt(mode_ ? upper_ : 0U, a) : 0xFF;
@@ -156,6 +120,8 @@ public:
     }
 
 private:
+    uint32_t upperShift_;
+    uint32_t lowMask_;
     uint32_t low_ = 1;
     uint32_t upper_ = 0;
     uint32_t mode_ = 0;
@@ -216,13 +182,16 @@ private:
     uint32_t bank_ = 1;
 };
 
-// MBC3: 7-bit ROM bank (8 bits on the 4 MiB variant; 0 reads as 1), RAM banks
-// 0-3 (0-7), clock registers 0x08-0x0C selected like RAM banks and read from
-// the latch that 0x00 then 0x01 written to 0x6000-0x7FFF fills.
+// MBC3: 7-bit ROM bank (0 reads as 1), RAM banks 0-3; the MBC30 has an 8-bit
+// ROM bank and RAM banks 0-7. Clock registers 0x08-0x0C are selected like RAM
+// banks and read from the latch that 0x00 then 0x01 written to 0x6000-0x7FFF
+// fills.
 class Mbc3Cart final : public GbCartBase {
 public:
-    Mbc3Cart(std::vector<uint8_t> rom, uint32_t ramSize, bool rtc, Clock clock)
-        : GbCartBase(Mapper::Mbc3, std::move(rom), ramSize), rtc_(rtc), clock_(std::move(clock)) {
+    Mbc3Cart(Mapper mapper, std::vector<uint8_t> rom, uint32_t ramSize, bool rtc, Clock clock)
+        : GbCartBase(mapper, std::move(rom), ramSize), rtc_(rtc), clock_(std::move(clock)),
+          bankMask_(mapper == Mapper::Mbc30 ? 0xFFU : 0x7FU),
+          lastRamBank_(mapper == Mapper::Mbc30 ? 0x07U : 0x03U) {
         baseMs_ = clock_();
     }
     std::string describe() const override {
@@ -243,7 +212,7 @@ public:
         if (!isRam(a) || !ramEnabled_) {
             return 0xFF;
         }
-        if (select_ <= 0x07) {
+        if (select_ <= lastRamBank_) {
             return ramAt(select_, a);
         }
         if (rtc_ && select_ >= 0x08 && select_ <= 0x0C) {
@@ -255,7 +224,7 @@ public:
         if (a < 0x2000) {
             ramEnabled_ = enableValue(v);
         } else if (a < 0x4000) {
-            bank_ = v & (rom_.size() > 0x200000 ? 0xFFU : 0x7FU);
+            bank_ = v & bankMask_;
             if (bank_ == 0) {
                 bank_ = 1;
             }
@@ -267,7 +236,7 @@ public:
             }
             latchPrev_ = v;
         } else if (isRam(a) && ramEnabled_) {
-            if (select_ <= 0x07) {
+            if (select_ <= lastRamBank_) {
                 ramPut(select_, a, v);
             } else if (rtc_ && select_ <= 0x0C) {
                 setRegister(select_ - 0x08, v);
@@ -368,6 +337,8 @@ private:
 
     bool rtc_;
     Clock clock_;
+    uint32_t bankMask_;
+    uint32_t lastRamBank_;
     uint32_t bank_ = 1;
     uint32_t select_ = 0;
     uint8_t latchPrev_ = 0xFF;
@@ -426,14 +397,17 @@ private:
 // chosen by address bits 4-7: Ax0x erase the latch (0x55), Ax1x latch the
 // accelerometer (0xAA), Ax2x..Ax5x X low/high and Y low/high, Ax6x 0x00,
 // Ax7x 0xFF, Ax8x the serial EEPROM (bit 7 CS, bit 6 CLK, bit 1 DI, bit 0 DO).
-// The EEPROM is a 93LC56-style part of 128 16-bit words.
+// The EEPROM is a 93LC56 of 128 16-bit words (the top address bit is not
+// looked at) or a 93LC66 of 256 words; both take 8 address bits.
 class Mbc7Cart final : public GbCartBase {
 public:
-    explicit Mbc7Cart(std::vector<uint8_t> rom) : GbCartBase(Mapper::Mbc7, std::move(rom), 0) {
-        words_.fill(0xFFFF);
-    }
+    Mbc7Cart(std::vector<uint8_t> rom, uint32_t eepromBytes)
+        : GbCartBase(Mapper::Mbc7, std::move(rom), 0),
+          words_(eepromBytes == 512 ? 256 : 128, 0xFFFF),
+          addressMask_(static_cast<uint32_t>(words_.size() - 1)) {}
     std::string describe() const override {
-        return "MBC7, " + sizeText(rom_.size()) + " ROM, 256 B EEPROM, accelerometer";
+        return "MBC7, " + sizeText(rom_.size()) + " ROM, " + sizeText(words_.size() * 2) +
+               " EEPROM, accelerometer";
     }
     void reset() override {
         ramEnabled_ = false;
@@ -514,20 +488,20 @@ public:
         }
     }
 
-    // Save file: the 128 words, each stored low byte first.
+    // Save file: the words, each stored low byte first.
     std::vector<uint8_t> saveImage() const override {
-        std::vector<uint8_t> out(256);
-        for (size_t k = 0; k < 128; ++k) {
+        std::vector<uint8_t> out(words_.size() * 2);
+        for (size_t k = 0; k < words_.size(); ++k) {
             out[2 * k] = static_cast<uint8_t>(words_[k] & 0xFF);
             out[2 * k + 1] = static_cast<uint8_t>(words_[k] >> 8);
         }
         return out;
     }
     bool loadSaveImage(const std::vector<uint8_t>& bytes, std::string* error) override {
-        if (sizeMismatch(bytes, 256, error)) {
+        if (sizeMismatch(bytes, words_.size() * 2, error)) {
             return false;
         }
-        for (size_t k = 0; k < 128; ++k) {
+        for (size_t k = 0; k < words_.size(); ++k) {
             words_[k] = static_cast<uint16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
         }
         return true;
@@ -571,7 +545,7 @@ private:
             out_ = static_cast<uint16_t>(out_ << 1);
             if (++count_ == 16) {
                 count_ = 0;
-                address_ = (address_ + 1) & 0x7FU;
+                address_ = (address_ + 1) & addressMask_;
                 out_ = words_[address_];
             }
             break;
@@ -581,7 +555,7 @@ private:
                 const auto value = static_cast<uint16_t>(shift_);
                 if (writeEnabled_) {
                     if (writeAll_) {
-                        words_.fill(value);
+                        std::fill(words_.begin(), words_.end(), value);
                     } else {
                         words_[address_] = value;
                     }
@@ -596,7 +570,7 @@ private:
     void command() {
         const uint32_t op = (shift_ >> 8) & 3U;
         const uint32_t addr = shift_ & 0xFFU;
-        address_ = addr & 0x7FU;
+        address_ = addr & addressMask_;
         shift_ = 0;
         count_ = 0;
         writeAll_ = false;
@@ -627,7 +601,7 @@ private:
                 break;
             case 2: // ERAL
                 if (writeEnabled_) {
-                    words_.fill(0xFFFF);
+                    std::fill(words_.begin(), words_.end(), 0xFFFF);
                 }
                 break;
             case 3: // EWEN
@@ -646,7 +620,8 @@ private:
     uint16_t latchX_ = 0x8000;
     uint16_t latchY_ = 0x8000;
     bool erased_ = false;
-    std::array<uint16_t, 128> words_{};
+    std::vector<uint16_t> words_;
+    uint32_t addressMask_;
     bool cs_ = false, clk_ = false, di_ = false, do_ = true;
     Ee state_ = Ee::Idle;
     uint32_t shift_ = 0;
@@ -836,22 +811,36 @@ std::unique_ptr<Cartridge> makeGbCart(GbCartParams p, const Clock& clock) {
         cart = std::make_unique<RomOnlyCart>(Mapper::None, std::move(p.rom), p.ramSize);
         break;
     case Mapper::Mbc1:
-        cart = std::make_unique<Mbc1Cart>(Mapper::Mbc1, std::move(p.rom), p.ramSize);
+    case Mapper::Mbc1m:
+        cart = std::make_unique<Mbc1Cart>(p.mapper, std::move(p.rom), p.ramSize);
         break;
     case Mapper::Mbc2:
         cart = std::make_unique<Mbc2Cart>(std::move(p.rom));
         break;
     case Mapper::Mbc3:
-        cart = std::make_unique<Mbc3Cart>(std::move(p.rom), p.ramSize, p.rtc, clock);
+    case Mapper::Mbc30:
+        cart = std::make_unique<Mbc3Cart>(p.mapper, std::move(p.rom), p.ramSize, p.rtc, clock);
         break;
     case Mapper::Mbc5:
         cart = std::make_unique<Mbc5Cart>(std::move(p.rom), p.ramSize, p.rumble);
         break;
     case Mapper::Mbc7:
-        cart = std::make_unique<Mbc7Cart>(std::move(p.rom));
+        cart = std::make_unique<Mbc7Cart>(std::move(p.rom), p.eepromSize);
         break;
     case Mapper::Tama5:
         cart = std::make_unique<Tama5Cart>(std::move(p.rom));
+        break;
+    case Mapper::Huc1:
+        cart = makeHuc1Cart(std::move(p.rom), p.ramSize);
+        break;
+    case Mapper::Huc3:
+        cart = makeHuc3Cart(std::move(p.rom), p.ramSize, clock);
+        break;
+    case Mapper::Mmm01:
+        cart = makeMmm01Cart(std::move(p.rom), p.ramSize);
+        break;
+    case Mapper::Camera:
+        cart = makeCameraCart(std::move(p.rom), p.ramSize);
         break;
     }
     cart->reset();
@@ -875,13 +864,25 @@ uint32_t maxRomSize(Mapper m) {
     case Mapper::Mbc2:
         return 0x40000;
     case Mapper::Mbc3:
-        return 0x400000;
+        return 0x200000;
     case Mapper::Mbc5:
         return 0x800000;
     case Mapper::Mbc7:
         return 0x200000;
     case Mapper::Tama5:
         return 0x80000;
+    case Mapper::Huc1:
+        return 0x100000;
+    case Mapper::Huc3:
+        return 0x200000;
+    case Mapper::Mbc30:
+        return 0x400000;
+    case Mapper::Mmm01:
+        return 0x800000;
+    case Mapper::Camera:
+        return 0x100000;
+    case Mapper::Mbc1m:
+        return 0x100000;
     }
     return 0;
 }
@@ -891,10 +892,16 @@ uint32_t maxRamSize(Mapper m) {
     case Mapper::None:
         return 0x2000;
     case Mapper::Mbc1:
-        return 0x8000;
+    case Mapper::Mbc1m:
     case Mapper::Mbc3:
+    case Mapper::Huc1:
+    case Mapper::Huc3:
+        return 0x8000;
+    case Mapper::Mbc30:
         return 0x10000;
     case Mapper::Mbc5:
+    case Mapper::Mmm01:
+    case Mapper::Camera:
         return 0x20000;
     case Mapper::Mbc2:
     case Mapper::Mbc7:

@@ -36,7 +36,8 @@ const char* const kUsage =
     "Cartridge:\n"
     "  --cart IMAGE          cartridge image (GB/GBC or GBA, kind from the header);\n"
     "                        its save memory lives in IMAGE with the extension .sav\n"
-    "  --mbc NAME            controller: none|mbc1|mbc2|mbc3|mbc5|mbc7|tama5 (default: header)\n"
+    "  --mbc NAME            controller: none|mbc1|mbc2|mbc3|mbc5|mbc7|tama5|huc1|huc3|\n"
+    "                        mbc30|mmm01|camera|mbc1m (default: header)\n"
     "  --ram-size SIZE       GB/GBC save RAM size (default: header; flash carts 32K)\n"
     "  --flash 8|16          a flash chip of that width holds the ROM (MBC5-compatible)\n"
     "  --flash-size SIZE     flash chip size (default: image size rounded up)\n"
@@ -323,7 +324,8 @@ int parseArgs(int argc, char** argv, Options* o, bool* help) {
             }
         } else if (a == "--mbc") {
             if (!value(&v) || !parseMapper(v)) {
-                return bad("--mbc takes none, mbc1, mbc2, mbc3, mbc5, mbc7 or tama5");
+                return bad("--mbc takes none, mbc1, mbc2, mbc3, mbc5, mbc7, tama5, huc1, huc3, "
+                           "mbc30, mmm01, camera or mbc1m");
             }
             o->cartConfig.mapper = parseMapper(v);
         } else if (a == "--gba-save") {
