@@ -450,6 +450,10 @@
         <source>Erase command failed: the device does not answer.</source>
         <translation>擦除命令失败：设备无响应。</translation>
     </message>
+    <message>
+        <source>The shared script is missing beside the cartridge script:</source>
+        <translation>卡带脚本旁缺少共用脚本：</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>

@@ -450,6 +450,10 @@
         <source>Erase command failed: the device does not answer.</source>
         <translation>消去コマンドに失敗しました：デバイスが応答しません。</translation>
     </message>
+    <message>
+        <source>The shared script is missing beside the cartridge script:</source>
+        <translation>カートリッジスクリプトの隣に共通スクリプトがありません：</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>

@@ -82,7 +82,11 @@ void MainTab::push_info() {
         info(tr("Title: ") + utf8(gb.title));
         info(tr("Cart type: ") + utf8(gb.typeName));
         info(tr("ROM Size: ") + kilobytes(gb.romSize) + tr("KB"));
-        info(tr("RAM Size: ") + kilobytes(gb.ramSize) + tr("KB"));
+        if (gb.ramSize > 0 && gb.ramSize < 1024) { // MBC2, MBC7, TAMA5: their own memory
+            info(tr("RAM Size: ") + QString::number(gb.ramSize) + tr("B"));
+        } else {
+            info(tr("RAM Size: ") + kilobytes(gb.ramSize) + tr("KB"));
+        }
         warnIfUnstable(report);
         console->appendRule();
         settingsPanel->switchSystem(0);

@@ -1,5 +1,6 @@
 #include "ui/Settings.h"
 
+#include "cart/Controllers.h"
 #include "ui/SettingsTables.h"
 
 #include <QBoxLayout>
@@ -93,9 +94,7 @@ void Settings::fillForSystem(int type) {
         fillBox(item2Box, GbRomSizeTable);
         item2Box->setCurrentIndex(0);
         gbRomSize = GbRomSizeTable[0].value;
-        fillBox(item3Box, GbRamSizeTable);
-        item3Box->setCurrentIndex(0);
-        gbRamSize = GbRamSizeTable[0].value;
+        fillGbRamSizes(mbcType);
     } else if (type == 1) {
         fillBox(item1Box, GbaRomSizeTable);
         item1Box->setCurrentIndex(0);
@@ -105,6 +104,27 @@ void Settings::fillForSystem(int type) {
         gbaRamType = GbaRamTypeTable[0].value;
         fillGbaRamSizes(0);
     }
+}
+
+// The save sizes offered for a controller: the size of its own save memory
+// (both of MBC7's, which follow each other in the table), or the external
+// RAM sizes.
+void Settings::fillGbRamSizes(int controller) {
+    const corvane::ControllerRow* row = corvane::controllerByValue(controller);
+    const SettingsRow* first = nullptr;
+    if (row != nullptr && row->ownSave != 0) {
+        first = GbRamSizeTable.findValue(row->ownSave);
+        gbRamCount = row->ownSaveAlt != 0 ? 2 : 1;
+    }
+    if (first == nullptr) {
+        first = GbRamSizeTable.findValue(8192);
+        gbRamCount = GbRamSizeTable.size - first->index;
+    }
+    gbRamWindow = first->index;
+    item3Box->clear();
+    fillBox(item3Box, GbRamSizeTable, gbRamWindow, gbRamCount);
+    item3Box->setCurrentIndex(0);
+    gbRamSize = first->value;
 }
 
 void Settings::fillGbaRamSizes(int kind) {
@@ -140,6 +160,7 @@ void Settings::setSysType(int type) {
 void Settings::setItem1(int index) {
     if (sysType == 0 && MbcTable.contains(index)) {
         mbcType = MbcTable[index].value;
+        fillGbRamSizes(mbcType);
     } else if (sysType == 1 && GbaRomSizeTable.contains(index)) {
         gbaRomSize = GbaRomSizeTable[index].value;
     }
@@ -155,8 +176,9 @@ void Settings::setItem2(int index) {
 }
 
 void Settings::setItem3(int index) {
-    if (sysType == 0 && GbRamSizeTable.contains(index)) {
-        gbRamSize = GbRamSizeTable[index].value;
+    if (sysType == 0 && index >= 0 && index < gbRamCount &&
+        GbRamSizeTable.contains(gbRamWindow + index)) {
+        gbRamSize = GbRamSizeTable[gbRamWindow + index].value;
     } else if (sysType == 1 && (index == 0 || index == 1) &&
                GbaRamSizeTable.contains(gbaRamWindow + index)) {
         gbaRamSize = GbaRamSizeTable[gbaRamWindow + index].value;
@@ -172,6 +194,7 @@ void Settings::setItem1Value(int value) {
         if (const SettingsRow* row = MbcTable.findValue(value)) {
             item1Box->setCurrentIndex(row->index);
             mbcType = row->value;
+            fillGbRamSizes(mbcType);
         }
     } else if (sysType == 1) {
         if (const SettingsRow* row = GbaRomSizeTable.findValue(value)) {
@@ -198,9 +221,13 @@ void Settings::setItem2Value(int value) {
 
 void Settings::setItem3Value(int value) {
     if (sysType == 0) {
-        if (const SettingsRow* row = GbRamSizeTable.findValue(value)) {
-            item3Box->setCurrentIndex(row->index);
-            gbRamSize = row->value;
+        for (int k = 0; k < gbRamCount; ++k) {
+            if (GbRamSizeTable.contains(gbRamWindow + k) &&
+                GbRamSizeTable[gbRamWindow + k].value == value) {
+                item3Box->setCurrentIndex(k);
+                gbRamSize = value;
+                return;
+            }
         }
     } else if (sysType == 1) {
         for (int k = 0; k < 2; ++k) {

@@ -26,8 +26,8 @@ public:
 
     // Used by the Info command to show a decoded cartridge: each finds the
     // first row with the value in the current system's table and selects it;
-    // a value in no row changes nothing. In GBA, setItem3Value looks only at
-    // the two save sizes offered for the current save kind.
+    // a value in no row changes nothing. setItem3Value looks only at the save
+    // sizes offered: for the controller (GB/GBC) or the save kind (GBA).
     void setItem1Value(int value);
     void setItem2Value(int value);
     void setItem3Value(int value);
@@ -53,6 +53,7 @@ public slots:
 
 private:
     void fillForSystem(int type);
+    void fillGbRamSizes(int controller);
     void fillGbaRamSizes(int kind);
 
     QComboBox* sysBox;
@@ -71,6 +72,8 @@ private:
     int32_t gbaRomSize = 0;
     int32_t gbaRamType = 0;
     int32_t gbaRamSize = 0;
+    int32_t gbRamWindow = 0;
+    int32_t gbRamCount = 0;
     int32_t gbaRamWindow = 0;
     bool checkType = false;
     QVBoxLayout* labelColumn;

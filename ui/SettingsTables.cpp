@@ -5,7 +5,7 @@ const SettingsTable<2> SysTypeTable = {{
     {1, 1, "GBA", ""},
 }};
 
-const SettingsTable<7> MbcTable = {{
+const SettingsTable<13> MbcTable = {{
     {0, 0, "NONE", "gb_mbc0.nut"},
     {1, 1, "MBC1", "gb_mbc1.nut"},
     {2, 2, "MBC2", "gb_mbc2.nut"},
@@ -13,6 +13,12 @@ const SettingsTable<7> MbcTable = {{
     {4, 4, "MBC5", "gb_mbc5.nut"},
     {5, 5, "MBC7", "gb_mbc7.nut"},
     {6, 6, "TAMA5", "gb_tama5.nut"},
+    {7, 7, "HuC-1", "gb_huc1.nut"},
+    {8, 8, "HuC-3", "gb_huc3.nut"},
+    {9, 9, "MBC30", "gb_mbc30.nut"},
+    {10, 10, "MMM01", "gb_mmm01.nut"},
+    {11, 11, "Camera", "gb_camera.nut"},
+    {12, 12, "MBC1M", "gb_mbc1m.nut"},
 }};
 
 const SettingsTable<9> GbRomSizeTable = {{
@@ -27,11 +33,16 @@ const SettingsTable<9> GbRomSizeTable = {{
     {8, 8388608, "64 Mbit", ""},
 }};
 
-const SettingsTable<4> GbRamSizeTable = {{
-    {0, 8192, "8 K", ""},
-    {1, 32768, "32 K", ""},
-    {2, 65536, "64 K", ""},
-    {3, 131072, "128 K", ""},
+// The first three are the save memories of MBC2, MBC7 and TAMA5, offered
+// only with those controllers; the others are external RAM.
+const SettingsTable<7> GbRamSizeTable = {{
+    {0, 32, "32 B", ""},
+    {1, 256, "256 B", ""},
+    {2, 512, "512 B", ""},
+    {3, 8192, "8 K", ""},
+    {4, 32768, "32 K", ""},
+    {5, 65536, "64 K", ""},
+    {6, 131072, "128 K", ""},
 }};
 
 const SettingsTable<7> GbaRomSizeTable = {{

@@ -1,5 +1,6 @@
 // The seven fixed tables of the cartridge settings panel. A box lists the
-// names of a table's rows; the panel keeps the row's value.
+// names of a table's rows; the panel keeps the row's value. The controller
+// table follows the library's (cart/Controllers.h); a test holds them equal.
 #pragma once
 
 #include <cstddef>
@@ -29,9 +30,9 @@ template <int N> struct SettingsTable {
 };
 
 extern const SettingsTable<2> SysTypeTable;
-extern const SettingsTable<7> MbcTable;
+extern const SettingsTable<13> MbcTable;
 extern const SettingsTable<9> GbRomSizeTable;
-extern const SettingsTable<4> GbRamSizeTable;
+extern const SettingsTable<7> GbRamSizeTable;
 extern const SettingsTable<7> GbaRomSizeTable;
 extern const SettingsTable<5> GbaRamSizeTable;
 extern const SettingsTable<3> GbaRamTypeTable;

@@ -189,6 +189,24 @@ private slots:
                                           "RAM Size: 0KB",
                                           kRule}
             << "GB/GBC/MBC5/16 Mbit/8 K gb gb_mbc5.nut 2097152/8192 gba 1048576/2/8192";
+        QTest::newRow("gb mbc2: its own 512 bytes")
+            << "gb mbc2"
+            << kDeviceBlock + QStringList{"--GB/GBC Cartridge information--",
+                                          "Title: CORVANE TEST",
+                                          "Cart type: ROM+MBC2+BATTERY",
+                                          "ROM Size: 256KB",
+                                          "RAM Size: 512B",
+                                          kRule}
+            << "GB/GBC/MBC2/2 Mbit/512 B gb gb_mbc2.nut 262144/512 gba 1048576/2/8192";
+        QTest::newRow("gb camera: 128 KiB in 16 banks")
+            << "gb camera"
+            << kDeviceBlock + QStringList{"--GB/GBC Cartridge information--",
+                                          "Title: CORVANE TEST",
+                                          "Cart type: POCKET CAMERA",
+                                          "ROM Size: 1024KB",
+                                          "RAM Size: 128KB",
+                                          kRule}
+            << "GB/GBC/Camera/8 Mbit/128 K gb gb_camera.nut 1048576/131072 gba 1048576/2/8192";
         QTest::newRow("gba in the table")
             << "gba AWRP"
             << kDeviceBlock + QStringList{"--GBA Cartridge information--",
@@ -257,6 +275,10 @@ private slots:
         uitest::Bench bench;
         if (slot == "gb mbc1") {
             bench.attach(uitest::cartridge(gbImage(Mapper::Mbc1, 0x80000, 0x8000)));
+        } else if (slot == "gb mbc2") {
+            bench.attach(uitest::cartridge(gbImage(Mapper::Mbc2, 0x40000, 0)));
+        } else if (slot == "gb camera") {
+            bench.attach(uitest::cartridge(gbImage(Mapper::Camera, 0x100000, 0x20000)));
         } else if (slot == "gb mbc5 nosave") {
             bench.attach(uitest::cartridge(gbImage(Mapper::Mbc5, 0x200000, 0)));
         } else if (slot.startsWith("gba AWRP")) {

@@ -68,7 +68,8 @@ private slots:
         QCOMPARE(describe(s), QString::fromLatin1(kFreshGb));
         QCOMPARE(boxState(box(s, "sysBox")), QStringLiteral("GB/GBC of GB/GBC,GBA"));
         QCOMPARE(boxState(box(s, "item1Box")),
-                 QStringLiteral("MBC5 of NONE,MBC1,MBC2,MBC3,MBC5,MBC7,TAMA5"));
+                 QStringLiteral("MBC5 of NONE,MBC1,MBC2,MBC3,MBC5,MBC7,TAMA5,HuC-1,HuC-3,MBC30,"
+                                "MMM01,Camera,MBC1M"));
         QCOMPARE(boxState(box(s, "item2Box")),
                  QStringLiteral("256 Kbit of 256 Kbit,512 Kbit,1 Mbit,2 Mbit,4 Mbit,8 Mbit,"
                                 "16 Mbit,32 Mbit,64 Mbit"));
@@ -112,9 +113,26 @@ private slots:
             << "GBA | ROM SIZE: RAM TYPE: RAM SIZE: | 8 Mb | SRAM | 32 K | "
                "sys 1 mbc 4 gb_mbc0.nut gb 32768/8192 gba 1048576/0/32768";
         QTest::newRow("gb rows")
-            << "item1Box 6 item2Box 8 item3Box 3"
-            << "GB/GBC | MBC TYPE: ROM SIZE: RAM SIZE: | TAMA5 | 64 Mbit | 128 K | "
-               "sys 0 mbc 6 gb_tama5.nut gb 8388608/131072 gba 0/0/0";
+            << "item1Box 4 item2Box 8 item3Box 3"
+            << "GB/GBC | MBC TYPE: ROM SIZE: RAM SIZE: | MBC5 | 64 Mbit | 128 K | "
+               "sys 0 mbc 4 gb_mbc5.nut gb 8388608/131072 gba 0/0/0";
+        // Controllers with save memory of their own offer only its size.
+        QTest::newRow("tama5 offers 32 B")
+            << "item3Box 3 item1Box 6"
+            << "GB/GBC | MBC TYPE: ROM SIZE: RAM SIZE: | TAMA5 | 256 Kbit | 32 B | "
+               "sys 0 mbc 6 gb_tama5.nut gb 32768/32 gba 0/0/0";
+        QTest::newRow("mbc2 offers 512 B")
+            << "item1Box 2"
+            << "GB/GBC | MBC TYPE: ROM SIZE: RAM SIZE: | MBC2 | 256 Kbit | 512 B | "
+               "sys 0 mbc 2 gb_mbc2.nut gb 32768/512 gba 0/0/0";
+        QTest::newRow("mbc7 offers both eeproms")
+            << "item1Box 5 item3Box 1"
+            << "GB/GBC | MBC TYPE: ROM SIZE: RAM SIZE: | MBC7 | 256 Kbit | 512 B | "
+               "sys 0 mbc 5 gb_mbc7.nut gb 32768/512 gba 0/0/0";
+        QTest::newRow("back from mbc2 to external ram")
+            << "item1Box 2 item1Box 8 item3Box 1"
+            << "GB/GBC | MBC TYPE: ROM SIZE: RAM SIZE: | HuC-3 | 256 Kbit | 32 K | "
+               "sys 0 mbc 8 gb_huc3.nut gb 32768/32768 gba 0/0/0";
         QTest::newRow("eep offers 512 B and 8 K")
             << "sysBox 1 item2Box 2"
             << "GBA | ROM SIZE: RAM TYPE: RAM SIZE: | 8 Mb | EEP | 512 B | "
@@ -152,12 +170,20 @@ private slots:
         QTest::addColumn<int>("system");
         QTest::addColumn<QString>("calls");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("gb tama5 picks its script")
-            << 0 << "1 6"
-            << "GB/GBC | MBC TYPE: ROM SIZE: RAM SIZE: | TAMA5 | 256 Kbit | 8 K | "
-               "sys 0 mbc 6 gb_tama5.nut gb 32768/8192 gba 0/0/0";
+        QTest::newRow("gb tama5 picks its script and its size")
+            << 0 << "1 6 3 32"
+            << "GB/GBC | MBC TYPE: ROM SIZE: RAM SIZE: | TAMA5 | 256 Kbit | 32 B | "
+               "sys 0 mbc 6 gb_tama5.nut gb 32768/32 gba 0/0/0";
         QTest::newRow("gb values not in the tables change nothing")
-            << 0 << "1 9 2 3145728 3 512 3 0" << kFreshGb;
+            << 0 << "1 13 2 3145728 3 512 3 0" << kFreshGb;
+        QTest::newRow("gb mbc7 with the larger eeprom")
+            << 0 << "1 5 3 512 3 8192"
+            << "GB/GBC | MBC TYPE: ROM SIZE: RAM SIZE: | MBC7 | 256 Kbit | 512 B | "
+               "sys 0 mbc 5 gb_mbc7.nut gb 32768/512 gba 0/0/0";
+        QTest::newRow("gb camera 128 K")
+            << 0 << "1 11 2 1048576 3 131072"
+            << "GB/GBC | MBC TYPE: ROM SIZE: RAM SIZE: | Camera | 8 Mbit | 128 K | "
+               "sys 0 mbc 11 gb_camera.nut gb 1048576/131072 gba 0/0/0";
         QTest::newRow("gb sizes")
             << 0 << "2 1048576 3 32768"
             << "GB/GBC | MBC TYPE: ROM SIZE: RAM SIZE: | MBC5 | 8 Mbit | 32 K | "
@@ -230,7 +256,7 @@ private slots:
     // Out-of-range rows from code are ignored instead of reading past a table.
     void outOfRangeRowsChangeNothing() {
         Settings s;
-        s.setItem1(7);
+        s.setItem1(13);
         s.setItem2(-1);
         s.setItem3(4);
         QCOMPARE(describe(s), QString::fromLatin1(kFreshGb));
