@@ -1,5 +1,6 @@
 // Identifying the board and the cartridge through the virtual board, the
 // same way the Info command and the command-line tool do it.
+#include "cart/Controllers.h"
 #include "cart/Identify.h"
 #include "device/CartOps.h"
 #include "device/Link.h"
@@ -58,6 +59,36 @@ TEST_F(IdentifyTest, GbCartridge) {
     EXPECT_EQ(r.gb.romSize, 0x100000);
     EXPECT_EQ(r.gb.ramSize, 0x8000);
     EXPECT_EQ(board->mode(), vboard::BoardMode::Gb);
+}
+
+// A multi-game MBC1 is told apart through the banking; plain MBC1 cartridges
+// of every size that wraps round (256 KiB, 512 KiB) or not (2 MiB) are not
+// taken for one, and the registers are back at their power-on values.
+TEST_F(IdentifyTest, Mbc1MultiGameCartridgesThroughTheBanking) {
+    struct Case {
+        vboard::Mapper mapper;
+        uint32_t romSize;
+        int32_t mbcRow;
+    } cases[] = {
+        {vboard::Mapper::Mbc1, 0x40000, kMbc1},    {vboard::Mapper::Mbc1, 0x80000, kMbc1},
+        {vboard::Mapper::Mbc1, 0x200000, kMbc1},   {vboard::Mapper::Mbc1m, 0x80000, kMbc1m},
+        {vboard::Mapper::Mbc1m, 0x100000, kMbc1m},
+    };
+    for (const Case& c : cases) {
+        mkcart::GbSpec spec;
+        spec.mapper = c.mapper;
+        spec.romSize = c.romSize;
+        plug(cart(mkcart::makeGbImage(spec)));
+        const CartridgeReport r = identifyCartridge();
+        ASSERT_EQ(r.outcome, Outcome::Gb);
+        EXPECT_EQ(r.gb.mbcRow, c.mbcRow) << c.romSize;
+        uint8_t stamp[6] = {};
+        ASSERT_EQ(cartOps().gbCpuRead(0x4000, stamp, 6), 6);
+        EXPECT_EQ(stamp[4], 1) << "bank 1 at 0x4000 again";
+        ASSERT_EQ(cartOps().gbCpuRead(0x0000, stamp, 6), 6);
+        EXPECT_EQ(stamp[4], 0) << "bank 0 at 0x0000 again";
+        vboard::detachBoard(fake, 'G');
+    }
 }
 
 TEST_F(IdentifyTest, GbaCartridgeInAndOutOfTheTable) {

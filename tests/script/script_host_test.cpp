@@ -57,6 +57,8 @@ public:
               (std::string(info->test_suite_name()) + "-" + info->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
+        // GB/GBC scripts are loaded after the shared script of their folder.
+        std::ofstream(dir / "gb_common.nut") << "// nothing shared here\n";
         worker.pollDelayHook = [this](int ms) { delays.push_back(ms); };
     }
     void TearDown() override {
@@ -184,6 +186,72 @@ TEST_F(ScriptHostTest, RootTableHoldsIoLibraryAndOnlyTheOperationsNatives) {
         }
         EXPECT_EQ(got + " ", expected + " ") << "operation " << operation;
     }
+}
+
+TEST_F(ScriptHostTest, GbScriptsRunAfterTheSharedScriptOfTheirFolder) {
+    std::ofstream(dir / "gb_common.nut") << "function helper() { return \"shared\"; }\nfunction "
+                                            "cpu_dump(d, a, b) { print(\"old\"); }\n";
+    // The cartridge script sees the shared functions and may replace them.
+    worker.useBuffer(16);
+    ASSERT_TRUE(run(kGbReadRom, "function cpu_dump(d, a, b) { print(helper()); }\n"));
+    EXPECT_EQ(worker.lines, (Lines{"Start dump rom...", "shared", "Dump rom finish."}));
+    // GBA scripts have none.
+    worker.lines.clear();
+    EXPECT_FALSE(run(kGbaReadRom, "function cpu_dump(d, a, b) { print(helper()); }\n"));
+    EXPECT_TRUE(worker.logged("the index 'helper' does not exist"));
+    // A broken shared script stops the run before the cartridge script.
+    std::ofstream(dir / "gb_common.nut") << "function (\n";
+    worker.lines.clear();
+    EXPECT_FALSE(run(kGbReadRom, entry(kGbReadRom, "")));
+    EXPECT_EQ(worker.lines.back(), "dump core script error\n");
+    EXPECT_FALSE(worker.logged("Start dump rom..."));
+    // Missing: said so, and nothing runs.
+    fs::remove(dir / "gb_common.nut");
+    worker.lines.clear();
+    EXPECT_FALSE(run(kGbWriteSave, entry(kGbWriteSave, "")));
+    EXPECT_EQ(worker.lines, (Lines{"The shared script is missing beside the cartridge script:",
+                                   (dir / "gb_common.nut").string(), "dump core script error\n"}));
+}
+
+// A save run that asks for the clock calls rtc_dump (rtc_write) after the
+// save, with the number of clock bytes; the clock follows the save in the
+// buffer. A failing save entry skips it.
+TEST_F(ScriptHostTest, ClockEntriesFollowTheSave) {
+    const std::string script = "function save_dump(d, a, b) { buf_put(d, 1); }\n"
+                               "function rtc_dump(d, n, x) { print(\"rtc \" + n + \" \" + x); "
+                               "buf_put(d, 2); }\n"
+                               "function save_write(d, a, b) { print(\"save \" + buf_get(d)); }\n"
+                               "function rtc_write(d, n, x) { print(\"clock \" + buf_get(d)); }\n";
+    worker.clockBytes = 1;
+    worker.ramSize = 1;
+    worker.useBuffer(2);
+    ASSERT_TRUE(run(kGbReadSave, script));
+    EXPECT_EQ(worker.buffer, (std::vector<uint8_t>{1, 2}));
+    EXPECT_TRUE(worker.logged("rtc 1 0"));
+    worker.lines.clear();
+    worker.useBuffer(2, 9);
+    worker.buffer[1] = 8;
+    ASSERT_TRUE(run(kGbWriteSave, script));
+    EXPECT_EQ(worker.lines,
+              (Lines{"Start write save...", "save 9", "clock 8", "Write save finish."}));
+    worker.lines.clear();
+    worker.useBuffer(2);
+    EXPECT_FALSE(run(kGbReadSave, "function save_dump(d, a, b) { throw \"no\"; }\n"
+                                  "function rtc_dump(d, n, x) { print(\"rtc\"); }\n"));
+    EXPECT_FALSE(worker.logged("rtc"));
+    worker.clockBytes = 0;
+}
+
+TEST_F(ScriptHostTest, CartResetSendsGbInit) {
+    worker.useBuffer(16);
+    ASSERT_TRUE(run(kGbReadRom, entry(kGbReadRom, "cart_reset(d);")));
+    const auto sent = sectors();
+    ASSERT_EQ(sent.size(), 2u); // the mode selection and GbInit, as selectGbMode sends them
+    EXPECT_EQ(sent[1][1], 0x02);
+    EXPECT_EQ(sent[1][2], 0x01);
+    command().failWrite = true;
+    EXPECT_FALSE(run(kGbReadRom, entry(kGbReadRom, "cart_reset(d);")));
+    EXPECT_TRUE(worker.logged("cart_reset failed"));
 }
 
 TEST_F(ScriptHostTest, RunnerFailures) {

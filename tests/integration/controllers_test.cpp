@@ -1,0 +1,365 @@
+// The controller scripts of the mapper folder, run by the script host against
+// the virtual board in process: every controller added after the first seven
+// dumps its ROM byte for byte at its smallest and largest size, writes and
+// reads back its save, and is named by the header (through the Info steps);
+// the MBC5 row's script reads the MBC1-, MBC3- and MBC5-style register
+// layouts; the shared flash code programs a flash cartridge through two
+// different scripts; the MBC3 and HuC-3 clocks go out to an emulator's block
+// and back; MMM01 refuses to go on when the board does not power the slot.
+#include "cart/ClockBlock.h"
+#include "cart/Controllers.h"
+#include "cart/Identify.h"
+#include "device/CartOps.h"
+#include "device/Commands.h"
+#include "device/Link.h"
+#include "script/ScriptHost.h"
+#include "tests/support/FakePlatform.h"
+#include "tools/mkcart/MkCart.h"
+#include "tools/vboard/CartModels.h"
+#include "tools/vboard/InProcBoard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifndef CORVANE_MAPPER_SOURCE_DIR
+#error "CORVANE_MAPPER_SOURCE_DIR must name the mapper folder"
+#endif
+
+namespace corvane {
+namespace {
+
+using vboard::Mapper;
+
+class Worker : public ScriptWorker {
+public:
+    std::string script;
+    std::vector<std::string> lines;
+    std::vector<uint8_t> buffer;
+
+    std::string scriptFile() const override {
+        return std::string(CORVANE_MAPPER_SOURCE_DIR) + "/" + script;
+    }
+    void logText(const std::string& utf8) override { lines.push_back(utf8); }
+    void progress(int32_t, int32_t) override {}
+
+    void useBuffer(std::vector<uint8_t> bytes) {
+        buffer = std::move(bytes);
+        transferBuf = buffer.data();
+        transferSize = static_cast<int32_t>(buffer.size());
+        transferPos = 0;
+    }
+    std::string log() const {
+        std::string all;
+        for (const std::string& l : lines) {
+            all += l + "|";
+        }
+        return all;
+    }
+};
+
+class Controllers : public ::testing::Test {
+protected:
+    void insert(std::unique_ptr<vboard::Cartridge> cart) {
+        ASSERT_NE(cart, nullptr);
+        fake.removeDrive('F');
+        vboard::BoardConfig config;
+        config.clock = clock.fn();
+        board = std::make_unique<vboard::BoardModel>(std::move(cart), config);
+        vboard::attachBoard(fake, 'F', *board);
+        ASSERT_EQ(findBoard(), 1);
+    }
+    std::unique_ptr<vboard::Cartridge> cart(const mkcart::GbSpec& spec,
+                                            vboard::CartConfig config = {}) {
+        std::string error;
+        std::vector<uint8_t> image = mkcart::makeGbImage(spec, &error);
+        EXPECT_FALSE(image.empty()) << error;
+        config.clock = clock.fn();
+        auto c = vboard::makeCartridge(std::move(image), config, &error);
+        EXPECT_NE(c, nullptr) << error;
+        return c;
+    }
+
+    // One operation through the script host, as a run does it (mode first).
+    bool run(int32_t operation, const std::string& script, int32_t romSize, int32_t ramSize,
+             std::vector<uint8_t> buffer, int32_t clockBytes = 0) {
+        worker.operation = operation;
+        worker.script = script;
+        worker.romSize = romSize;
+        worker.ramSize = ramSize;
+        worker.clockBytes = clockBytes;
+        worker.lines.clear();
+        worker.useBuffer(std::move(buffer));
+        if (operation == kGbWriteRom) {
+            EXPECT_GT(selectGbMode(), 0);
+            uint8_t key[16] = {};
+            EXPECT_EQ(fetchLinkKey(key, 16), 1);
+            setLinkKey(key);
+        } else {
+            EXPECT_GT(selectGbMode(), 0);
+        }
+        return runScript(worker);
+    }
+    std::vector<uint8_t> dumpRom(const std::string& script, size_t size) {
+        EXPECT_TRUE(run(kGbReadRom, script, static_cast<int32_t>(size), 0,
+                        std::vector<uint8_t>(size, 0xEE)))
+            << worker.log();
+        return worker.buffer;
+    }
+
+    struct TestClock {
+        uint64_t now = 5000;
+        vboard::Clock fn() {
+            return [this] { return now; };
+        }
+    } clock;
+    test::FakePlatform fake;
+    test::ScopedPlatform scoped{fake};
+    std::unique_ptr<vboard::BoardModel> board;
+    Worker worker;
+};
+
+struct Row {
+    Mapper mapper;
+    int32_t mbcRow;
+    uint32_t smallest;
+    uint32_t ram;
+    bool rtc;
+};
+
+const Row kRows[] = {
+    {Mapper::Huc1, kHuc1, 0x8000, 0x8000, false},
+    {Mapper::Huc3, kHuc3, 0x8000, 0x8000, false},
+    {Mapper::Mbc30, kMbc30, 0x8000, 0x10000, true},
+    {Mapper::Mmm01, kMmm01, 0x10000, 0x8000, false},
+    {Mapper::Camera, kCamera, 0x8000, 0x20000, false},
+    {Mapper::Mbc1m, kMbc1m, 0x80000, 0x8000, false},
+};
+
+TEST_F(Controllers, RomDumpsSaveRoundTripsAndTheRowFromTheHeader) {
+    for (const Row& row : kRows) {
+        const ControllerRow* controller = controllerByValue(row.mbcRow);
+        for (const uint32_t size : {row.smallest, vboard::maxRomSize(row.mapper)}) {
+            SCOPED_TRACE(std::string(controller->name) + " " + std::to_string(size));
+            mkcart::GbSpec spec;
+            spec.mapper = row.mapper;
+            spec.romSize = size;
+            spec.ramSize = row.ram;
+            spec.rtc = row.rtc;
+            spec.seed = size + 7;
+            insert(cart(spec));
+            const std::vector<uint8_t> image = board->cartridge().romImage();
+
+            const CartridgeReport report = identifyCartridge();
+            ASSERT_EQ(report.outcome, CartridgeReport::Outcome::Gb);
+            EXPECT_EQ(report.gb.mbcRow, row.mbcRow);
+            EXPECT_EQ(report.gb.romSize, static_cast<int32_t>(size));
+            EXPECT_EQ(report.gb.ramSize, static_cast<int32_t>(row.ram));
+
+            EXPECT_TRUE(dumpRom(controller->script, size) == image);
+        }
+        const auto ram = static_cast<int32_t>(row.ram);
+        const std::vector<uint8_t> fresh = mkcart::randomBytes(row.ram, row.ram + 3);
+        ASSERT_TRUE(run(kGbWriteSave, controller->script, 0, ram, fresh)) << worker.log();
+        std::vector<uint8_t> kept = board->cartridge().saveImage();
+        kept.resize(row.ram); // the board's file also carries a clock
+        EXPECT_TRUE(kept == fresh);
+        ASSERT_TRUE(run(kGbReadSave, controller->script, 0, ram, std::vector<uint8_t>(row.ram)))
+            << worker.log();
+        EXPECT_TRUE(worker.buffer == fresh);
+        // Beyond what the controller addresses: refused before any transfer.
+        const uint32_t tooMuch = vboard::maxRamSize(row.mapper) * 2;
+        EXPECT_FALSE(run(kGbReadSave, controller->script, 0, static_cast<int32_t>(tooMuch),
+                         std::vector<uint8_t>(tooMuch)));
+        EXPECT_EQ(worker.transferPos, 0);
+    }
+}
+
+// A controller that decodes 0x2000-0x3FFF as one bank register keeps the
+// last byte written there: the MBC5 row (also the row of every type without
+// one of its own) writes bit 8 to 0x3000 first, then the low byte.
+TEST_F(Controllers, Mbc5ScriptReadsTheMbc1Mbc3AndMbc5Layouts) {
+    struct Case {
+        const char* name;
+        Mapper shape;
+        Mapper controller;
+        uint32_t size;
+        uint8_t type; // forced into the header; 0: as made
+    };
+    const Case cases[] = {
+        {"mbc1 layout", Mapper::Mbc1, Mapper::Mbc1, 0x80000, 0},
+        {"mbc4 type on an mbc3-like controller", Mapper::Mbc5, Mapper::Mbc3, 0x100000, 0x15},
+        {"mbc5 layout", Mapper::Mbc5, Mapper::Mbc5, 0x800000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mkcart::GbSpec spec;
+        spec.mapper = c.shape;
+        spec.romSize = c.size;
+        std::vector<uint8_t> image = mkcart::makeGbImage(spec);
+        if (c.type != 0) {
+            image[0x147] = c.type;
+        }
+        vboard::CartConfig config;
+        config.mapper = c.controller;
+        std::string error;
+        insert(vboard::makeCartridge(image, config, &error));
+        EXPECT_TRUE(dumpRom("gb_mbc5.nut", c.size) == image);
+    }
+}
+
+TEST_F(Controllers, SharedFlashCodeProgramsThroughTwoScripts) {
+    for (const char* script : {"gb_camera.nut", "gb_mbc30.nut"}) {
+        SCOPED_TRACE(script);
+        mkcart::GbSpec old;
+        old.romSize = 0x80000;
+        old.seed = 41;
+        vboard::CartConfig flash;
+        flash.flashWidth = 8;
+        flash.flashSize = 0x80000;
+        flash.eraseMs = 0;
+        insert(cart(old, flash));
+        worker.pollDelayHook = [this](int ms) { clock.now += static_cast<uint64_t>(ms); };
+        mkcart::GbSpec game;
+        game.romSize = 0x80000; // 32 banks: bank numbers past 8 bits are not needed here
+        game.seed = 42;
+        const std::vector<uint8_t> image = mkcart::makeGbImage(game);
+        ASSERT_TRUE(run(kGbWriteRom, script, static_cast<int32_t>(image.size()), 0, image))
+            << worker.log();
+        EXPECT_TRUE(board->cartridge().romImage() == image);
+    }
+}
+
+TEST_F(Controllers, WithoutTheSharedScriptNothingRunsAndNothingIsErased) {
+    mkcart::GbSpec old;
+    old.romSize = 0x8000;
+    vboard::CartConfig flash;
+    flash.flashWidth = 8;
+    flash.flashSize = 0x8000;
+    insert(cart(old, flash));
+    const std::vector<uint8_t> before = board->cartridge().romImage();
+    // A folder holding only a controller script (no gb_common.nut beside it).
+    const std::string dir = ::testing::TempDir() + "corvane-lone-script";
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(std::string(CORVANE_MAPPER_SOURCE_DIR) + "/gb_mbc5.nut",
+                               dir + "/gb_mbc5.nut",
+                               std::filesystem::copy_options::overwrite_existing);
+    class Lone : public Worker {
+    public:
+        std::string path;
+        std::string scriptFile() const override { return path; }
+    } lone;
+    lone.path = dir + "/gb_mbc5.nut";
+    lone.operation = kGbWriteRom;
+    lone.romSize = 0x8000;
+    lone.useBuffer(std::vector<uint8_t>(0x8000, 0x11));
+    ASSERT_GT(selectGbMode(), 0);
+    EXPECT_FALSE(runScript(lone));
+    EXPECT_EQ(lone.lines.at(0), "The shared script is missing beside the cartridge script:");
+    EXPECT_EQ(lone.lines.at(1), dir + "/gb_common.nut");
+    EXPECT_EQ(lone.lines.back(), "dump core script error\n");
+    EXPECT_TRUE(board->cartridge().romImage() == before);
+}
+
+// The clock goes out as an emulator's block and comes back from one: the
+// registers a script read, turned into the block at one time, set from the
+// block at a later time, read again.
+TEST_F(Controllers, ClocksRoundTripThroughTheirBlocks) {
+    struct Case {
+        Mapper mapper;
+        const char* script;
+        ClockKind kind;
+    };
+    const Case cases[] = {{Mapper::Mbc3, "gb_mbc3.nut", ClockKind::Mbc3},
+                          {Mapper::Mbc30, "gb_mbc30.nut", ClockKind::Mbc3},
+                          {Mapper::Huc3, "gb_huc3.nut", ClockKind::Huc3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        mkcart::GbSpec spec;
+        spec.mapper = c.mapper;
+        spec.romSize = c.mapper == Mapper::Mbc30 ? 0x400000 : 0x80000;
+        spec.ramSize = 0x8000;
+        spec.rtc = c.mapper != Mapper::Huc3;
+        insert(cart(spec));
+        const int32_t regs = clockRegisterBytes(c.kind);
+        const std::vector<uint8_t> ram = mkcart::randomBytes(0x8000, 77);
+        // Written: RAM and a clock of day 300, 13:45 (MBC3: and 30 s), from
+        // a block stamped two minutes before now.
+        std::vector<uint8_t> setRegs =
+            c.kind == ClockKind::Mbc3 ? std::vector<uint8_t>{30, 45, 13, 300 & 0xFF, 300 >> 8}
+                                      : std::vector<uint8_t>{825 & 0xF, (825 >> 4) & 0xF, 825 >> 8,
+                                                             300 & 0xF, (300 >> 4) & 0xF, 300 >> 8};
+        const int64_t now = unixTimeNow();
+        const std::vector<uint8_t> block =
+            clockBlockFromRegisters(c.kind, setRegs.data(), now - 120);
+        std::vector<uint8_t> toSet;
+        ASSERT_TRUE(clockRegistersFromBlock(
+            c.kind, block.data(), static_cast<int64_t>(block.size()), now, toSet, nullptr));
+        std::vector<uint8_t> input = ram;
+        input.insert(input.end(), toSet.begin(), toSet.end());
+        ASSERT_TRUE(run(kGbWriteSave, c.script, 0, 0x8000, input, regs)) << worker.log();
+        EXPECT_EQ(worker.transferPos, 0x8000 + regs);
+
+        clock.now += 60000; // a minute on the board
+        ASSERT_TRUE(run(kGbReadSave, c.script, 0, 0x8000,
+                        std::vector<uint8_t>(static_cast<size_t>(0x8000 + regs)), regs))
+            << worker.log();
+        EXPECT_TRUE(std::equal(ram.begin(), ram.end(), worker.buffer.begin()));
+        const std::vector<uint8_t> got(worker.buffer.begin() + 0x8000, worker.buffer.end());
+        // Set at 13:47 (two minutes on from the block), one more on the board.
+        const std::vector<uint8_t> want =
+            c.kind == ClockKind::Mbc3 ? std::vector<uint8_t>{30, 48, 13, 300 & 0xFF, 300 >> 8}
+                                      : std::vector<uint8_t>{828 & 0xF, (828 >> 4) & 0xF, 828 >> 8,
+                                                             300 & 0xF, (300 >> 4) & 0xF, 300 >> 8};
+        EXPECT_EQ(got, want);
+        const std::vector<uint8_t> out = clockBlockFromRegisters(c.kind, got.data(), now);
+        EXPECT_EQ(out.size(), static_cast<size_t>(clockBlockBytes(c.kind)));
+    }
+}
+
+TEST_F(Controllers, Mmm01StopsWhenTheBoardDoesNotPowerTheSlot) {
+    mkcart::GbSpec spec;
+    spec.mapper = Mapper::Mmm01;
+    spec.romSize = 0x100000; // two 512 KiB parts: one power-on in between
+    insert(cart(spec));
+    // The command file drops GbInit after the mode selection's own.
+    auto& command = fake.drive('F')->files[kCommandFile];
+    auto inner = command.onWrite;
+    int inits = 0;
+    command.onWrite = [&](const uint8_t* src, uint32_t length) -> int64_t {
+        std::vector<uint8_t> kept;
+        for (uint32_t at = 0; at + kSectorSize <= length; at += kSectorSize) {
+            const bool init = src[at + 1] == group::Gb && src[at + 2] == cmd::GbInit;
+            if (!init || ++inits <= 1) {
+                kept.insert(kept.end(), src + at, src + at + kSectorSize);
+            }
+        }
+        if (!kept.empty() && inner(kept.data(), static_cast<uint32_t>(kept.size())) < 0) {
+            return -1;
+        }
+        return length;
+    };
+    EXPECT_FALSE(run(kGbReadRom, "gb_mmm01.nut", 0x100000, 0, std::vector<uint8_t>(0x100000)));
+    EXPECT_NE(worker.log().find("did not return to its menu"), std::string::npos) << worker.log();
+}
+
+TEST_F(Controllers, Mbc7DumpOfTheSmallSizeFromTheLargeEepromFails) {
+    mkcart::GbSpec spec;
+    spec.mapper = Mapper::Mbc7;
+    spec.romSize = 0x100000;
+    spec.ramSize = 512;
+    insert(cart(spec));
+    const std::vector<uint8_t> save = mkcart::randomBytes(512, 5);
+    std::string error;
+    ASSERT_TRUE(board->cartridge().loadSaveImage(save, &error)) << error;
+    EXPECT_FALSE(run(kGbReadSave, "gb_mbc7.nut", 0, 256, std::vector<uint8_t>(256)));
+    EXPECT_NE(worker.log().find("512-byte EEPROM"), std::string::npos) << worker.log();
+    ASSERT_TRUE(run(kGbReadSave, "gb_mbc7.nut", 0, 512, std::vector<uint8_t>(512))) << worker.log();
+    EXPECT_TRUE(worker.buffer == save);
+}
+
+} // namespace
+} // namespace corvane
