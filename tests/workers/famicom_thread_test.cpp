@@ -447,6 +447,7 @@ TEST_F(WorkerTest, FailuresEndWithTheirLinesAndVerdictZero) {
         std::ofstream(path(name).toStdString()) << text;
         return path(name);
     };
+    scriptFile("gb_common.nut", "// the shared script GB/GBC scripts are loaded after\n");
     const struct {
         QString script;
         QStringList expectedStart;
