@@ -42,7 +42,7 @@ std::vector<uint8_t> decodeTiles(const uint8_t* tiles) {
 bool cameraPhotos(const uint8_t* save, size_t size, std::vector<CameraPhoto>& photos,
                   std::string* error) {
     photos.clear();
-    if (size < kCameraSaveSize) {
+    if (size != kCameraSaveSize) {
         if (error != nullptr) {
             *error = "a camera save holds " + std::to_string(kCameraSaveSize) +
                      " bytes; this one " + std::to_string(size);

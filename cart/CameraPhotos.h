@@ -30,7 +30,7 @@ struct CameraPhoto {
 };
 
 // The photos of a save in album order (by number, then by slot); false with a
-// message when the save is too short to hold the photo area.
+// message when the save is not the camera's 128 KiB.
 bool cameraPhotos(const uint8_t* save, size_t size, std::vector<CameraPhoto>& photos,
                   std::string* error);
 

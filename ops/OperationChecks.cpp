@@ -67,7 +67,9 @@ bool OperationRun::readAgain(int32_t readOperation, uint8_t* into, int32_t size)
     const int32_t savedSize = transferSize;
     const int32_t savedPos = transferPos;
     const int32_t savedRomSize = romSize;
+    const int32_t savedClockBytes = clockBytes;
     operation = readOperation;
+    clockBytes = 0; // the save alone: a clock moves on by itself
     transferBuf = into;
     transferSize = size;
     transferPos = 0;
@@ -85,6 +87,7 @@ bool OperationRun::readAgain(int32_t readOperation, uint8_t* into, int32_t size)
     transferSize = savedSize;
     transferPos = savedPos;
     romSize = savedRomSize;
+    clockBytes = savedClockBytes;
     return ok;
 }
 

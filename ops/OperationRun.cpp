@@ -1,5 +1,6 @@
 #include "ops/OperationRun.h"
 
+#include "cart/ClockBlock.h"
 #include "device/BoardLock.h"
 #include "device/CartOps.h"
 #include "device/Commands.h"
@@ -9,16 +10,19 @@
 #include "ops/Vault.h"
 #include "script/ScriptHost.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace corvane {
 
 namespace {
 
-// The clock block that emulators append to a GB/GBC save with a clock:
-// 48 bytes, or 44 in an older layout with a 32-bit time stamp.
-constexpr int64_t kClockBlock = 48;
-constexpr int64_t kShortClockBlock = 44;
+// The clock block that emulators append to a GB/GBC save with a clock: MBC3
+// (48 bytes, or 44 in an older layout) or HuC-3 (17 bytes).
+bool isAnyClockBlock(int64_t bytes) {
+    return isClockBlockSize(ClockKind::Mbc3, bytes) || isClockBlockSize(ClockKind::Huc3, bytes);
+}
 
 // The GBA save access for a save kind and size; -1 when the pair names none
 // (then the SRAM access of the mode selection stays).
@@ -169,6 +173,11 @@ int OperationRun::execute() {
     outcome_ = {};
     saveScan = {};
     releaseTransfer();
+    const bool withClock =
+        clock != ClockKind::None && (operation == kGbReadSave || operation == kGbWriteSave);
+    clockBytes = withClock ? clockRegisterBytes(clock) : 0;
+    // A clock dump's file: the save, then the block made from the registers.
+    const int32_t blockBytes = withClock ? clockBlockBytes(clock) : 0;
 
     const bool gba = operation >= kGbaReadRom;
     const bool writesCartridge =
@@ -185,7 +194,7 @@ int OperationRun::execute() {
     OutputFile output;
     if (!writesCartridge && operation >= kGbReadRom && operation <= kGbaReadSave) {
         std::string error;
-        if (!output.open(userFile, readsRom ? romSize : ramSize, &error)) {
+        if (!output.open(userFile, readsRom ? romSize : ramSize + blockBytes, &error)) {
             say(msg::kSaveError);
             say(msg::kCannotWrite, {error});
             return finish(0);
@@ -236,7 +245,9 @@ int OperationRun::execute() {
     case kGbaReadSave:
     case kGbaWriteSave:
         n = ramSize;
-        allocated = allocateTransfer(n);
+        // Room for the clock block; the script sees the registers' bytes only.
+        allocated = allocateTransfer(n + std::max(clockBytes, blockBytes));
+        transferSize = n + clockBytes;
         break;
     case kGbWriteRom:
     case kGbaWriteRom: {
@@ -302,14 +313,22 @@ int OperationRun::execute() {
     // The natives fill the buffer strictly in order from its start, so what
     // the script did not read lies after transferPos: it goes to the file as
     // zeros.
-    if (transferPos < n) {
-        std::memset(transferBuf + transferPos, 0, static_cast<size_t>(n - transferPos));
+    if (transferPos < n + clockBytes) {
+        std::memset(transferBuf + transferPos, 0,
+                    static_cast<size_t>(n + clockBytes - transferPos));
     }
     if (readsRom && readTwice && !readsAgree(n)) {
         return cancelledOr(0, Step::Reading);
     }
+    if (withClock) {
+        // The registers the script read become the emulators' block.
+        const std::vector<uint8_t> block =
+            clockBlockFromRegisters(clock, transferBuf + n, unixTimeNow());
+        std::memcpy(transferBuf + n, block.data(), block.size());
+    }
+    const int32_t fileBytes = n + blockBytes;
     std::string error;
-    if (!output.commit(transferBuf, n, &error)) {
+    if (!output.commit(transferBuf, fileBytes, &error)) {
         say(msg::kSaveError);
         say(msg::kCannotWrite, {error});
         return finish(0);
@@ -317,7 +336,7 @@ int OperationRun::execute() {
     if (finished != nullptr) {
         logMessage(finished);
     }
-    reportDump(n);
+    reportDump(fileBytes);
     return finish(1);
 }
 
@@ -335,7 +354,9 @@ bool OperationRun::readInput(int32_t n) {
     const bool save = operation == kGbWriteSave || operation == kGbaWriteSave;
     if (save && size > n) {
         const int64_t extra = size - n;
-        if (operation == kGbWriteSave && (extra == kClockBlock || extra == kShortClockBlock)) {
+        if (clockBytes != 0) {
+            // A clock run: the block is read after the save.
+        } else if (operation == kGbWriteSave && isAnyClockBlock(extra)) {
             say(msg::kClockIgnored, {std::to_string(extra), std::to_string(n)});
         } else {
             closeHandle(h);
@@ -344,12 +365,32 @@ bool OperationRun::readInput(int32_t n) {
         }
     }
     const bool complete = readHandle(h, transferBuf, n) == n;
-    closeHandle(h);
     if (!complete) {
+        closeHandle(h);
         say(msg::kReadError);
         return false;
     }
+    const bool clockRead = clockBytes == 0 || readClockBlock(h);
+    closeHandle(h);
+    if (!clockRead) {
+        return false;
+    }
     logText(text(msg::kRead) + std::to_string(n) + text(msg::kBytes));
+    return true;
+}
+
+bool OperationRun::readClockBlock(FileHandle h) {
+    // One byte more than any block: a longer tail shows as a wrong size.
+    uint8_t block[64] = {};
+    const int32_t got = readHandle(h, block, sizeof block);
+    std::vector<uint8_t> registers;
+    if (got < 0 || !clockRegistersFromBlock(clock, block, got, unixTimeNow(), registers, nullptr) ||
+        static_cast<int32_t>(registers.size()) != clockBytes) {
+        say(msg::kNoClockBlock, {std::to_string(ramSize), std::to_string(got < 0 ? 0 : got),
+                                 std::to_string(clockBlockBytes(clock))});
+        return false;
+    }
+    std::memcpy(transferBuf + ramSize, registers.data(), registers.size());
     return true;
 }
 

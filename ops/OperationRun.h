@@ -19,9 +19,11 @@
 // translation of the fixed messages.
 #pragma once
 
+#include "cart/Controllers.h"
 #include "cart/GbaSaveId.h"
 #include "cart/HeaderChecks.h"
 #include "cart/Identify.h"
+#include "device/Link.h"
 #include "ops/TransferBuffer.h"
 #include "script/ScriptWorker.h"
 
@@ -52,6 +54,13 @@ public:
     // again before the transfer and stops, touching nothing, when the
     // cartridge in the slot is another one.
     std::optional<CartridgeIdentity> expectedCartridge;
+    // GB/GBC save operations (2, 3): the clock to move with the save, the
+    // controller's (ClockKind::None: the save alone). A dump then writes the
+    // save followed by the clock block that emulators read after the RAM; a
+    // write takes a file of the save followed by such a block and sets the
+    // clock from it, moved on by the time since the block was written
+    // (cart/ClockBlock.h). Verification and the vault copy cover the save.
+    ClockKind clock = ClockKind::None;
     // A save or ROM write is read back and compared with the file.
     bool verifyAfterWrite = false;
     // A ROM dump is read twice; reads that differ fail the dump.
@@ -109,8 +118,12 @@ private:
     // Before a GB flash erases anything: a ROM file of `size` bytes that is
     // not empty, a flash chip that answers, and room for the file in it.
     bool flashFits(int32_t size);
-    // The input file of a write: its first n bytes into the transfer buffer.
+    // The input file of a write: its first n bytes into the transfer buffer
+    // (and, for a clock run, the clock's registers from the block after them).
     bool readInput(int32_t n);
+    // The clock block after the save in the input file, as the registers the
+    // script sets, at transferBuf + ramSize.
+    bool readClockBlock(FileHandle h);
     // Runs the script's read of the same memory (the dump of a ROM write,
     // the save dump of a save write, the ROM dump again) into `into`, with
     // the runner's own lines left out. False when it failed.

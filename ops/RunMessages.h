@@ -54,6 +54,9 @@ inline constexpr const char* kCartChanged = QT_TRANSLATE_NOOP(
 inline constexpr const char* kSaveTooLarge = QT_TRANSLATE_NOOP(
     "FamicomThread", "The save file holds %1 bytes, more than the %2-byte save; the cartridge "
                      "was not touched.");
+inline constexpr const char* kNoClockBlock = QT_TRANSLATE_NOOP(
+    "FamicomThread", "The save file does not end in a clock block: after the %1-byte save it "
+                     "holds %2 bytes, where the clock's block has %3. Nothing was written.");
 inline constexpr const char* kClockIgnored = QT_TRANSLATE_NOOP(
     "FamicomThread", "The save file's last %1 bytes are a clock; only its %2 bytes of save memory "
                      "are written.");

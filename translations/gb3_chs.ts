@@ -8,6 +8,10 @@
         <translation>无效的传输大小：%1 字节。</translation>
     </message>
     <message>
+        <source>The save file does not end in a clock block: after the %1-byte save it holds %2 bytes, where the clock&apos;s block has %3. Nothing was written.</source>
+        <translation>存档文件末尾没有时钟数据块：在 %1 字节的存档之后还有 %2 字节，而时钟数据块应为 %3 字节。未写入任何内容。</translation>
+    </message>
+    <message>
         <source>Not enough memory for a transfer of %1 bytes.</source>
         <translation>内存不足，无法传输 %1 字节。</translation>
     </message>

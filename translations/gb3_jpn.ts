@@ -8,6 +8,10 @@
         <translation>無効な転送サイズです：%1 バイト。</translation>
     </message>
     <message>
+        <source>The save file does not end in a clock block: after the %1-byte save it holds %2 bytes, where the clock&apos;s block has %3. Nothing was written.</source>
+        <translation>セーブファイルの末尾に時計ブロックがありません：%1 バイトのセーブの後に %2 バイトありますが、時計ブロックは %3 バイトです。何も書き込みませんでした。</translation>
+    </message>
+    <message>
         <source>Not enough memory for a transfer of %1 bytes.</source>
         <translation>%1 バイトの転送に必要なメモリが足りません。</translation>
     </message>

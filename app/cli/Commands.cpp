@@ -3,6 +3,8 @@
 #include "app/cli/BoardCommands.h"
 #include "app/cli/Json.h"
 #include "app/cli/Output.h"
+#include "app/cli/Photos.h"
+#include "cart/ClockBlock.h"
 #include "cart/Controllers.h"
 #include "cart/Identify.h"
 #include "cart/Logos.h"
@@ -200,6 +202,8 @@ int runCommand(const Options& o) {
         write.command = Command::WriteSave;
         return runBoardCommand(write, true);
     }
+    case Command::Photos:
+        return writePhotos(o.file, o.folder, o.force, o.quiet);
     default:
         return runBoardCommand(o, false);
     }
@@ -326,7 +330,12 @@ int runBoardCommand(const Options& o, bool restore) {
     int32_t romSize = 0;
     int32_t ramSize = 0;
     int32_t ramType = 0;
+    ClockKind clock = ClockKind::None;
     std::string script;
+    if (o.rtc && system != 0) {
+        fail("--rtc is for GB/GBC cartridges with a clock (MBC3, MBC30, HuC-3)");
+        return 1;
+    }
     if (system == 0) {
         const ControllerRow* row = o.controller ? o.controller
                                                 : controllerByValue(gbHeader ? report.gb.mbcRow
@@ -339,9 +348,25 @@ int runBoardCommand(const Options& o, bool restore) {
         script = row->script;
         romSize = o.romSize.value_or(gbHeader ? report.gb.romSize : 0);
         ramSize = o.saveSize.value_or(gbHeader ? report.gb.ramSize : 0);
-        // Controllers whose save memory the header's size code does not describe.
-        if (!o.saveSize && ramSize == 0) {
-            ramSize = row->value == 2 ? 512 : row->value == 5 ? 256 : row->value == 6 ? 32 : 0;
+        // A controller with save memory of its own has one of its sizes,
+        // whatever the header's size code says (the header decoder knows this
+        // too; here it matters when --mbc names another controller).
+        if (!o.saveSize && row->ownSave != 0 && ramSize != row->ownSave &&
+            ramSize != row->ownSaveAlt) {
+            ramSize = row->ownSave;
+        }
+        if (o.rtc) {
+            if (row->clock == ClockKind::None) {
+                fail(std::string("--rtc: a ") + row->name +
+                     " cartridge has no clock (MBC3, MBC30 and HuC-3 ones may)");
+                return 1;
+            }
+            if (gbHeader && !report.gb.clock && !o.controller) {
+                fail("--rtc: the cartridge's header names no clock (" + report.gb.typeName +
+                     "); give --mbc to go on all the same");
+                return 1;
+            }
+            clock = row->clock;
         }
     } else {
         script = kGbaScript;
@@ -400,6 +425,12 @@ int runBoardCommand(const Options& o, bool restore) {
                  std::to_string(ramSize) + "-byte save");
             return 1;
         }
+        if (save && clock != ClockKind::None && !isClockBlockSize(clock, size - ramSize)) {
+            fail(o.file + " holds " + std::to_string(size) + " bytes: not the " +
+                 std::to_string(ramSize) + "-byte save followed by the " +
+                 std::to_string(clockBlockBytes(clock)) + "-byte clock block");
+            return 1;
+        }
         // A copy goes back into the cartridge it was taken from.
         if (restore) {
             const std::string of = vault::titleOf(vault::defaultRoot(), o.file);
@@ -425,6 +456,7 @@ int runBoardCommand(const Options& o, bool restore) {
     run.romSize = romSize;
     run.ramSize = ramSize;
     run.ramType = ramType;
+    run.clock = clock;
     // The run checks that the cartridge is still the one identified, unless
     // the system was forced against what its header says.
     if (!o.system || *o.system == report.identity.system) {
@@ -448,6 +480,7 @@ int runBoardCommand(const Options& o, bool restore) {
     case Command::UpdateFirmware:
     case Command::VaultList:
     case Command::VaultRestore:
+    case Command::Photos:
         run.operation = kGbWriteRom;
         break;
     }

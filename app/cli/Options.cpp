@@ -28,19 +28,28 @@ Commands:
   vault list        every copy of a save kept before a write: title, time,
                     size, path
   vault restore PATH  write a kept copy back (keeping the save it replaces)
+  photos SAVE DIR   write the photos of a Pocket Camera save (a file made by
+                    dump-save) into DIR as photo-01.png, ... in album order;
+                    needs no board
 
 Options:
   --drive DRIVE     use the board at DRIVE instead of looking for it: its
                     mount point (Linux) or its drive letter, e.g. F: (Windows)
   --system SYS      gb or gba (default: what the cartridge's header says)
-  --mbc NAME        GB/GBC controller: none, mbc1, mbc2, mbc3, mbc5, mbc7, tama5
+  --mbc NAME        GB/GBC controller: none, mbc1, mbc2, mbc3, mbc5, mbc7, tama5,
+                    huc1, huc3, mbc30, mmm01, camera, mbc1m
   --rom-size SIZE   ROM size in bytes; K and M suffixes accepted (e.g. 4M)
   --save-kind KIND  GBA save kind: sram, flash, eeprom
   --save-size SIZE  save size in bytes; K and M suffixes accepted (e.g. 32K)
   --mapper DIR      folder of the cartridge scripts (default: mapper beside
                     this program)
+  --rtc             dump-save, write-save: the cartridge's clock (MBC3, MBC30,
+                    HuC-3) with the save, in the block emulators keep after
+                    the RAM (MBC3: 48 bytes, HuC-3: 17 bytes); a write sets
+                    the clock from the file's block
   --force           flash a file even when it does not look like a GB/GBC
-                    ROM image (no boot logo at 0x104)
+                    ROM image (no boot logo at 0x104); photos: replace
+                    pictures already in the folder
   --scan            GBA: read the whole ROM and name the save memory from the
                     save library's ID in it, for a game not in the table
                     (info, dump-save, write-save; a ROM dump always looks)
@@ -166,6 +175,8 @@ Options parseArguments(const std::vector<std::string>& args) {
             o.twice = true;
         } else if (a == "--no-verify") {
             o.verify = false;
+        } else if (a == "--rtc") {
+            o.rtc = true;
         } else if (a == "--drive") {
             const std::string s = value("--drive");
             const auto drive = driveArgument(s);
@@ -245,18 +256,28 @@ Options parseArguments(const std::vector<std::string>& args) {
         words.erase(words.begin());
     } else if (c == "vault") {
         usageError("'vault' takes 'list' or 'restore PATH'");
+    } else if (c == "photos") {
+        o.command = Command::Photos;
     } else {
         usageError("unknown command '" + c + "'");
     }
     const bool takesFile = o.command == Command::DumpRom || o.command == Command::DumpSave ||
                            o.command == Command::WriteSave || o.command == Command::Flash ||
                            o.command == Command::VaultRestore;
-    const size_t wanted = takesFile ? 2 : 1;
+    const size_t wanted = o.command == Command::Photos ? 3 : takesFile ? 2 : 1;
     if (words.size() != wanted) {
-        usageError(takesFile ? "'" + c + "' needs exactly one FILE" : "'" + c + "' takes no file");
+        usageError(wanted == 3 ? "'photos' needs a save file and a folder"
+                   : takesFile ? "'" + c + "' needs exactly one FILE"
+                               : "'" + c + "' takes no file");
     }
-    if (wanted == 2) {
+    if (wanted >= 2) {
         o.file = words[1];
+    }
+    if (wanted == 3) {
+        o.folder = words[2];
+    }
+    if (o.rtc && o.command != Command::DumpSave && o.command != Command::WriteSave) {
+        usageError("--rtc goes with dump-save and write-save");
     }
     return o;
 }

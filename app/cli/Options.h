@@ -20,11 +20,13 @@ enum class Command {
     UpdateFirmware,
     VaultList,
     VaultRestore, // write-save of a vault copy (file)
+    Photos,
 };
 
 struct Options {
     Command command = Command::Info;
     std::string file;
+    std::string folder;        // photos: where the pictures go
     std::string drive;         // see driveArgument
     std::optional<int> system; // 0 GB/GBC, 1 GBA
     const ControllerRow* controller = nullptr;
@@ -33,13 +35,15 @@ struct Options {
     std::optional<int32_t> saveSize;
     std::string mapperDir;
     bool quiet = false;
-    bool force = false; // flash a file that does not look like a GB/GBC image
+    bool force = false; // flash a file that does not look like a GB/GBC image;
+                        // photos: replace pictures already in the folder
     // Read the ROM and look for the save library's ID (info, dump-save and
     // write-save of GBA cartridges; a ROM dump always looks).
     bool scan = false;
     bool json = false;  // one JSON object on standard output, nothing else
     bool twice = false; // dump-rom: read the ROM twice and compare
     bool verify = true; // write-save, flash: read back and compare
+    bool rtc = false;   // GB/GBC saves: the clock with the save
 };
 
 // Parses the arguments after the program's name. Prints the help or the

@@ -204,6 +204,9 @@ void printReport(const CartridgeReport& r, const GbaSaveScan* scan) {
         std::printf("Controller: %s\n", row ? row->name : "?");
         std::printf("ROM size:   %s\n", kib(r.gb.romSize).c_str());
         std::printf("Save size:  %s\n", kib(r.gb.ramSize).c_str());
+        if (r.gb.clock) {
+            std::printf("Clock:      yes (dump-save --rtc keeps it with the save)\n");
+        }
         return;
     }
     case Outcome::GbaUnknown:

@@ -112,6 +112,8 @@ TEST(CameraPhotos, EmptyAndShortSaves) {
     std::string error;
     EXPECT_FALSE(cameraPhotos(save.data(), 0x8000, photos, &error));
     EXPECT_NE(error.find("131072"), std::string::npos) << error;
+    save.resize(0x100000); // a ROM is no save
+    EXPECT_FALSE(cameraPhotos(save.data(), save.size(), photos, &error));
 }
 
 } // namespace

@@ -23,6 +23,7 @@ import tempfile
 import threading
 import time
 import unittest
+import zlib
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tools" / "vboard"))
 import vboard  # noqa: E402
@@ -68,14 +69,26 @@ class CliTestCase(unittest.TestCase):
         return os.path.join(WORK, name)
 
 
-# GB/GBC cartridges: (name, mkcart options, expected "Controller:" line, has save, CLI options)
-# The 128 KiB cartridge's header code 0x04 gives its size: nothing to add.
+# GB/GBC cartridges: (name, mkcart options, expected "Controller:" line, save bytes, CLI options)
+# The 128 KiB cartridge's header code 0x04 gives its size: nothing to add. MBC2, MBC7 and TAMA5
+# keep saves of their own sizes, the HuC-3 board's save file also its clock.
 GB_CARTS = [
-    ("gb-none", ["--mbc", "none", "--rom-size", "32K"], "NONE", False, []),
-    ("gb-mbc1", ["--mbc", "mbc1", "--rom-size", "2M", "--ram-size", "32K"], "MBC1", True, []),
-    ("gb-mbc3", ["--mbc", "mbc3", "--rom-size", "1M", "--ram-size", "32K"], "MBC3", True, []),
-    ("gb-mbc5", ["--mbc", "mbc5", "--rom-size", "8M", "--ram-size", "32K"], "MBC5", True, []),
-    ("gb-mbc5-128k", ["--mbc", "mbc5", "--rom-size", "64K", "--ram-size", "128K"], "MBC5", True, []),
+    ("gb-none", ["--mbc", "none", "--rom-size", "32K"], "NONE", 0, []),
+    ("gb-mbc1", ["--mbc", "mbc1", "--rom-size", "2M", "--ram-size", "32K"], "MBC1", 32768, []),
+    ("gb-mbc2", ["--mbc", "mbc2", "--rom-size", "256K"], "MBC2", 512, []),
+    ("gb-mbc3", ["--mbc", "mbc3", "--rom-size", "1M", "--ram-size", "32K"], "MBC3", 32768, []),
+    ("gb-mbc5", ["--mbc", "mbc5", "--rom-size", "8M", "--ram-size", "32K"], "MBC5", 32768, []),
+    ("gb-mbc5-128k", ["--mbc", "mbc5", "--rom-size", "64K", "--ram-size", "128K"], "MBC5", 131072,
+     []),
+    ("gb-mbc7-512", ["--mbc", "mbc7", "--rom-size", "2M", "--ram-size", "512"], "MBC7", 512, []),
+    ("gb-tama5", ["--mbc", "tama5", "--rom-size", "512K"], "TAMA5", 32, []),
+    ("gb-huc1", ["--mbc", "huc1", "--rom-size", "1M", "--ram-size", "32K"], "HuC-1", 32768, []),
+    ("gb-huc3", ["--mbc", "huc3", "--rom-size", "2M", "--ram-size", "32K"], "HuC-3", 32768, []),
+    ("gb-mbc30", ["--mbc", "mbc30", "--rom-size", "4M", "--ram-size", "64K"], "MBC30", 65536, []),
+    ("gb-mmm01", ["--mbc", "mmm01", "--rom-size", "1M", "--ram-size", "8K"], "MMM01", 8192, []),
+    ("gb-camera", ["--mbc", "camera", "--rom-size", "1M", "--ram-size", "128K"], "Camera", 131072,
+     []),
+    ("gb-mbc1m", ["--mbc", "mbc1m", "--rom-size", "1M"], "MBC1M", 0, []),
 ]
 
 # GBA cartridges with every save kind: (name, game code, save kind, save bytes, CLI options)
@@ -93,13 +106,17 @@ GBA_CARTS = [
 
 
 class Transfers(CliTestCase):
-    def roundtrip_save(self, board, image, size, options):
+    def roundtrip_save(self, board, image, size, options, nibbles=False):
         dumped = self.path(os.path.basename(image) + ".dump.sav")
         self.ok(cli("dump-save", dumped, *options))
-        self.assertEqual(read(dumped), read(image[:image.rfind(".")] + ".sav"))
+        self.assertEqual(read(dumped), read(image[:image.rfind(".")] + ".sav")[:size])
+        self.assertEqual(len(read(dumped)), size)
         fresh = self.path(os.path.basename(image) + ".new.sav")
+        data = os.urandom(size)
+        if nibbles:  # one nibble a byte, the upper one reading as 1s
+            data = bytes(b | 0xF0 for b in data)
         with open(fresh, "wb") as f:
-            f.write(os.urandom(size))
+            f.write(data)
         self.ok(cli("write-save", fresh, *options))
         again = self.path(os.path.basename(image) + ".again.sav")
         self.ok(cli("dump-save", again, *options))
@@ -107,7 +124,8 @@ class Transfers(CliTestCase):
         return fresh
 
     def test_gb_cartridges(self):
-        for name, options, controller, has_save, cli_options in GB_CARTS:
+        for name, options, controller, save_size, cli_options in GB_CARTS:
+            has_save = save_size > 0
             with self.subTest(name):
                 image = self.path(name + ".gb")
                 mkcart("gb", "-o", image, *options, *(["--sav"] if has_save else []))
@@ -121,11 +139,11 @@ class Transfers(CliTestCase):
                     # A made-up cartridge is in no dump list.
                     self.assertIn("Not in the known dump lists", result.stdout)
                     if has_save:
-                        size = os.path.getsize(image[:-3] + ".sav")
-                        fresh = self.roundtrip_save(board, image, size, cli_options)
+                        fresh = self.roundtrip_save(board, image, save_size, cli_options,
+                                                    nibbles=controller == "MBC2")
                 if has_save:
                     # The board keeps the written save in IMAGE.sav when it stops.
-                    self.assertEqual(read(image[:-3] + ".sav"), read(fresh))
+                    self.assertEqual(read(image[:-3] + ".sav")[:save_size], read(fresh))
 
     def test_gba_cartridges(self):
         for name, code, kind, size, options in GBA_CARTS:
@@ -210,6 +228,174 @@ class Transfers(CliTestCase):
             out = self.path("pinned.dump.gb")
             self.ok(cli("--drive", "/media/zzz-second", "dump-rom", out))
             self.assertEqual(read(out), read(image))
+
+
+def mbc3_block(seconds, stamp):
+    """The 48-byte MBC3 clock block for a time in seconds (day counter included)."""
+    days = seconds // 86400
+    regs = [seconds % 60, seconds // 60 % 60, seconds // 3600 % 24, days & 0xFF, (days >> 8) & 1]
+    return struct.pack("<10I", *regs, *regs) + struct.pack("<Q", stamp)
+
+
+def mbc3_seconds(block):
+    s, m, h, dl, dh = struct.unpack("<5I", block[:20])
+    self_check = struct.unpack("<5I", block[20:40])
+    assert self_check == (s, m, h, dl, dh), "current and latched differ"
+    return (dl | (dh & 1) << 8) * 86400 + h * 3600 + m * 60 + s
+
+
+def huc3_block(minutes, stamp):
+    return struct.pack("<QHHHHB", stamp, minutes % 1440, minutes // 1440, 0, 0, 0)
+
+
+def huc3_minutes(block):
+    _, minute, day, _, _, _ = struct.unpack("<QHHHHB", block)
+    return day * 1440 + minute
+
+
+def png_grey_pixels(data):
+    """Width, height and the pixels of an 8-bit greyscale PNG."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    at, idat, width, height = 8, b"", 0, 0
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert (depth, colour) == (8, 0)
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw, rows, prev = zlib.decompress(idat), [], bytes(width)
+    for y in range(height):
+        kind, line = raw[y * (width + 1)], bytearray(raw[y * (width + 1) + 1:(y + 1) * (width + 1)])
+        for x in range(width):
+            a = line[x - 1] if x else 0
+            b, c = prev[x], prev[x - 1] if x else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 0xFF
+            elif kind == 2:
+                line[x] = (line[x] + b) & 0xFF
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        rows.append(bytes(line))
+        prev = line
+    return width, height, b"".join(rows)
+
+
+class Clocks(CliTestCase):
+    """--rtc: the clock out to the emulators' block after the RAM, and back in from one."""
+
+    def test_mbc3_and_huc3_clock_round_trips(self):
+        cases = [("mbc3", ["--rtc"], 48, mbc3_block, mbc3_seconds, 1),
+                 ("huc3", [], 17, huc3_block, huc3_minutes, 60)]
+        for controller, mk_options, block_bytes, make, value, unit in cases:
+            with self.subTest(controller):
+                image = self.path("clock-%s.gb" % controller)
+                mkcart("gb", "-o", image, "--mbc", controller, "--rom-size", "512K", "--ram-size",
+                       "32K", *mk_options, "--sav")
+                sav = read(image[:-3] + ".sav")
+                with Board("clock-" + controller, "--cart", image):
+                    out = self.path("clock-%s.dump.sav" % controller)
+                    self.ok(cli("dump-save", out, "--rtc"))
+                    dumped = read(out)
+                    self.assertEqual(len(dumped), 32768 + block_bytes)
+                    self.assertEqual(dumped[:32768], sav[:32768])
+                    # The board's clock runs from what its save file said.
+                    ran = value(dumped[32768:]) - value(sav[32768:])
+                    self.assertTrue(0 <= ran <= 1, ran)
+                    self.assertLessEqual(abs(struct.unpack("<Q", dumped[-8:] if block_bytes == 48
+                                                           else dumped[32768:32776])[0]
+                                             - time.time()), 5)
+
+                    # In: a clock an hour behind when its block was written.
+                    ram = os.urandom(32768)
+                    start = 123 * 86400 + 10 * 3600 + 20 * 60
+                    fresh = self.path("clock-%s.new.sav" % controller)
+                    with open(fresh, "wb") as f:
+                        f.write(ram + make(start // unit, int(time.time()) - 3600))
+                    self.ok(cli("write-save", fresh, "--rtc"))
+                    self.ok(cli("dump-save", out, "--rtc"))
+                    back = read(out)
+                    self.assertEqual(back[:32768], ram)
+                    moved = value(back[32768:]) - start // unit
+                    self.assertTrue(3600 // unit <= moved <= 3600 // unit + 5 // unit + 1, moved)
+                    # Without --rtc the save is the RAM alone, as always.
+                    self.ok(cli("dump-save", out))
+                    self.assertEqual(read(out), ram)
+
+    def test_clock_refusals(self):
+        image = self.path("noclock.gb")
+        mkcart("gb", "-o", image, "--mbc", "mbc5", "--rom-size", "64K", "--ram-size", "8K")
+        timed = self.path("timed.gb")
+        mkcart("gb", "-o", timed, "--mbc", "mbc3", "--rom-size", "64K", "--ram-size", "8K", "--rtc")
+        ramonly = self.path("ramonly.sav")
+        with open(ramonly, "wb") as f:
+            f.write(os.urandom(8192))
+        with Board("noclock", "--cart", image):
+            self.failed(cli("dump-save", self.path("x.sav"), "--rtc"), "has no clock")
+        with Board("timed", "--cart", timed):
+            self.failed(cli("write-save", ramonly, "--rtc"), "48-byte clock block")
+        self.assertEqual(cli("dump-rom", self.path("x.gb"), "--rtc").returncode, 2)
+
+
+class Photos(CliTestCase):
+    """A camera save through the board, then its photos as pictures, pixel by pixel."""
+
+    @staticmethod
+    def light(slot, x, y):
+        return (x // 8 + y // 4 + slot * 3 + (x * y) // 97) % 4
+
+    def camera_save(self, slots):
+        save = bytearray(os.urandom(131072))  # checksums and all: rubbish
+        save[0x11B2:0x11B2 + 30] = b"\xff" * 30
+        for number, slot in enumerate(slots):
+            save[0x11B2 + slot] = number
+            base = 0x2000 + slot * 0x1000
+            for ty in range(14):
+                for tx in range(16):
+                    for row in range(8):
+                        lo = hi = 0
+                        for col in range(8):
+                            v = self.light(slot, tx * 8 + col, ty * 8 + row)
+                            lo |= (v & 1) << (7 - col)
+                            hi |= (v >> 1) << (7 - col)
+                        at = base + (ty * 16 + tx) * 16 + 2 * row
+                        save[at:at + 2] = bytes([lo, hi])
+        return bytes(save)
+
+    def test_photos_from_a_camera_save(self):
+        image = self.path("camera.gb")
+        mkcart("gb", "-o", image, "--mbc", "camera", "--rom-size", "1M", "--ram-size", "128K")
+        slots = [17, 2, 29]  # album order: slot 17 first
+        save = self.path("camera.in.sav")
+        with open(save, "wb") as f:
+            f.write(self.camera_save(slots))
+        dumped = self.path("camera.dump.sav")
+        with Board("camera", "--cart", image):
+            self.assertIn("Controller: Camera", self.ok(cli("info")).stdout)
+            self.ok(cli("write-save", save))
+            self.ok(cli("dump-save", dumped))
+        self.assertEqual(read(dumped), read(save))
+        folder = self.path("album")
+        result = self.ok(cli("photos", dumped, folder))
+        self.assertIn("3 photos written to " + folder, result.stdout)
+        self.assertEqual(sorted(os.listdir(folder)), ["photo-01.png", "photo-02.png", "photo-03.png"])
+        shades = [255, 170, 85, 0]
+        for index, slot in enumerate(slots):
+            width, height, pixels = png_grey_pixels(read(os.path.join(folder, "photo-%02d.png" %
+                                                                      (index + 1))))
+            self.assertEqual((width, height), (128, 112))
+            want = bytes(shades[self.light(slot, x, y)] for y in range(112) for x in range(128))
+            self.assertEqual(pixels, want, "photo %d" % (index + 1))
+        # Pictures already there are kept unless asked.
+        self.failed(cli("photos", dumped, folder), "already there")
+        self.ok(cli("photos", "--force", dumped, folder))
+        self.failed(cli("photos", image, folder), "not a camera save")
 
 
 class Failures(CliTestCase):
