@@ -64,7 +64,7 @@ SQInteger bufGet(HSQUIRRELVM v) {
 // cart_reset(d): GbInit, the slot's power-on.
 SQInteger cartReset(HSQUIRRELVM v) {
     ScriptWorker* w = nullptr;
-    if (SQ_FAILED(needArgs(v, 1)) || SQ_FAILED(workerArg(v, &w))) {
+    if (SQ_FAILED(needArgs(v, 1)) || SQ_FAILED(workerArg(v, &w)) || stopRequested(v)) {
         return SQ_ERROR;
     }
     if (selectGbMode() <= 0) {
