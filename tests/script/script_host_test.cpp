@@ -321,6 +321,7 @@ TEST_F(ScriptHostTest, ScriptsLoadFromAnyFolderInEveryForm) {
     }
     const fs::path folder = dir / fs::u8path("Spielst\xC3\xA4nde \xE5\xAD\x98\xE6\xA1\xA3");
     fs::create_directories(folder);
+    std::ofstream(folder / "gb_common.nut") << "// the shared script, from the same folder\n";
     const std::vector<std::pair<std::string, std::string>> forms = {
         {"plain.nut", body},         {"utf8-bom.nut", "\xEF\xBB\xBF" + body},
         {"utf16le.nut", utf16le},    {"utf16be.nut", utf16be},
