@@ -4,6 +4,8 @@
 
 #include "device/Blowfish.h"
 
+#include <chrono>
+
 namespace corvane::vboard {
 namespace {
 
@@ -357,6 +359,157 @@ TEST(BoardFaults, VanishAfterBytesRead) {
     EXPECT_EQ(board.readFile(BoardFile::Info, 0, b.data(), 600), -1);
     EXPECT_FALSE(board.present());
     EXPECT_EQ(board.readFile(BoardFile::Info, 0, b.data(), 1), -1);
+}
+
+TEST(BoardFaults, ReadErrorsFailSomeReadsOfTheAnswerFilesOnly) {
+    BoardConfig config;
+    config.faults.readErrorRate = 0.3;
+    config.faults.seed = 11;
+    auto run = [&config] {
+        BoardModel board(mbc5(), config);
+        const std::vector<uint8_t> rom = board.cartridge().romImage();
+        std::vector<bool> failed;
+        for (int i = 0; i < 300; ++i) {
+            std::vector<uint8_t> b(16, 0xEE);
+            const BoardFile file = i % 2 == 0 ? BoardFile::Data : BoardFile::Info;
+            const int64_t got = board.readFile(file, 0x100, b.data(), b.size());
+            failed.push_back(got < 0);
+            if (got >= 0) {
+                // What does get through is the board's answer, unharmed.
+                EXPECT_EQ(got, 16);
+                if (file == BoardFile::Data) {
+                    EXPECT_TRUE(std::equal(b.begin(), b.end(), rom.begin() + 0x100));
+                }
+            }
+        }
+        uint8_t zero[8];
+        for (int i = 0; i < 50; ++i) {
+            EXPECT_EQ(board.readFile(BoardFile::Command, 0, zero, sizeof zero),
+                      0); // empty, never failed
+        }
+        EXPECT_TRUE(board.present()); // transient: the board stays
+        EXPECT_EQ(board.stats().readErrors,
+                  static_cast<uint64_t>(std::count(failed.begin(), failed.end(), true)));
+        return failed;
+    };
+    const std::vector<bool> first = run();
+    EXPECT_EQ(run(), first); // the same seed, the same failures
+    const auto failures = std::count(first.begin(), first.end(), true);
+    EXPECT_GT(failures, 55);
+    EXPECT_LT(failures, 125);
+}
+
+// Write errors and dropped sectors lose commands: a lost command never runs,
+// every other one does. One sector per write, each writing its own RAM byte.
+TEST(BoardFaults, LostCommandsAreNeverExecuted) {
+    struct Case {
+        double writeErrors, drops;
+        int minLost, maxLost;
+    };
+    const Case cases[] = {{0.3, 0, 40, 115}, {0, 0.3, 40, 115}, {1, 0, 256, 256}, {0, 1, 256, 256}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "write errors " << c.writeErrors << ", drops " << c.drops);
+        BoardConfig config;
+        config.faults.writeErrorRate = c.writeErrors;
+        config.faults.dropCommandRate = c.drops;
+        mkcart::GbSpec spec;
+        spec.mapper = Mapper::None;
+        spec.ramSize = 0x2000; // always enabled: every sector stands alone
+        BoardModel board(testutil::gbCart(spec), config);
+        std::vector<bool> writeFailed;
+        for (int i = 0; i < 256; ++i) {
+            const std::vector<uint8_t> s =
+                gbRamWrite(static_cast<uint16_t>(0xA000 + i), {static_cast<uint8_t>(i & 0x7F)})
+                    .sealed();
+            writeFailed.push_back(!board.writeCommand(s.data(), s.size()));
+        }
+        const std::vector<uint8_t> ram = board.cartridge().saveImage();
+        int lost = 0;
+        for (int i = 0; i < 256; ++i) {
+            const bool ran = ram[static_cast<size_t>(i)] == (i & 0x7F);
+            EXPECT_EQ(ran, ram[static_cast<size_t>(i)] != 0xFF);
+            lost += ran ? 0 : 1;
+            if (c.drops > 0) {
+                EXPECT_FALSE(writeFailed[static_cast<size_t>(i)])
+                    << "a dropped sector's write succeeds";
+            } else {
+                EXPECT_EQ(writeFailed[static_cast<size_t>(i)], !ran) << i;
+            }
+        }
+        EXPECT_GE(lost, c.minLost);
+        EXPECT_LE(lost, c.maxLost);
+        const BoardStats st = board.stats();
+        EXPECT_EQ(st.writeErrors + st.droppedSectors, static_cast<uint64_t>(lost));
+        EXPECT_EQ(st.sectorsReceived, static_cast<uint64_t>(256 - lost));
+        EXPECT_EQ(st.writes, 256U);
+        EXPECT_EQ(st.badSectors, 0U);
+        EXPECT_TRUE(board.present());
+    }
+}
+
+TEST(BoardFaults, AFailedWriteLosesAllItsSectors) {
+    BoardConfig config;
+    config.faults.writeErrorRate = 0.5;
+    config.faults.seed = 3;
+    BoardModel board(mbc5(), config);
+    int failedWrites = 0;
+    for (int i = 0; i < 40; ++i) {
+        std::vector<uint8_t> two = gbCpuWrite(0x2000, 5).sealed();
+        const std::vector<uint8_t> second = gbCpuWrite(0x2000, 9).sealed();
+        two.insert(two.end(), second.begin(), second.end());
+        failedWrites += board.writeCommand(two.data(), two.size()) ? 0 : 1;
+    }
+    EXPECT_GT(failedWrites, 5);
+    EXPECT_EQ(board.stats().sectorsReceived, 2U * static_cast<uint64_t>(40 - failedWrites));
+    EXPECT_EQ(board.stats().badSectors, 0U); // nothing half-taken spoils a later sector
+}
+
+TEST(UsbTiming, CommandAndStatusStagesPlusPacketsAtTheBulkRate) {
+    struct Case {
+        UsbSpeed speed;
+        uint64_t bytes;
+        uint64_t ns;
+    };
+    const Case cases[] = {
+        {UsbSpeed::Unlimited, 0x100000, 0},
+        {UsbSpeed::Full, 0, 2000000},                  // CBW and CSW frames only
+        {UsbSpeed::Full, 1, 2000000 + 1000000 / 19},   // one short packet
+        {UsbSpeed::Full, 512, 2000000 + 8000000 / 19}, // a command sector: 8 packets
+        {UsbSpeed::Full, 0x4000, 2000000 + 256000000 / 19},
+        {UsbSpeed::High, 512, 250000 + 125000 / 13},
+        {UsbSpeed::High, 1024, 250000 + 250000 / 13},
+        {UsbSpeed::High, 240 * 512, 250000 + 240 * 125000 / 13}, // the largest single command
+        {UsbSpeed::High, 240 * 512 + 1, 500000 + 241 * 125000 / 13},
+        {UsbSpeed::High, 0x100000, 9 * 250000 + 2048ULL * 125000 / 13},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(usbTransferNs(c.speed, c.bytes), c.ns)
+            << usbSpeedName(c.speed) << " " << c.bytes << " bytes";
+    }
+    EXPECT_EQ(parseUsbSpeed("high"), UsbSpeed::High);
+    EXPECT_EQ(parseUsbSpeed("full"), UsbSpeed::Full);
+    EXPECT_EQ(parseUsbSpeed("fast"), std::nullopt);
+}
+
+TEST(BoardUsb, EveryTransferTakesItsBusTime) {
+    BoardConfig config;
+    config.usb = UsbSpeed::High;
+    BoardModel board(mbc5(), config);
+    const auto t0 = std::chrono::steady_clock::now();
+    send(board, gbCpuWrite(0x2000, 3));
+    data(board, 0x4000, 0x4000);
+    info(board, 0, 1024);
+    const auto elapsed = std::chrono::steady_clock::now() - t0;
+    const uint64_t expected = usbTransferNs(UsbSpeed::High, 512) +
+                              usbTransferNs(UsbSpeed::High, 0x4000) +
+                              usbTransferNs(UsbSpeed::High, 1024);
+    EXPECT_EQ(board.stats().busNs, expected);
+    EXPECT_EQ(board.stats().reads, 2U);
+    EXPECT_EQ(board.stats().writes, 1U);
+    // A lower bound only: the machine may add time, never take it away.
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count(),
+              static_cast<int64_t>(expected));
 }
 
 } // namespace

@@ -118,5 +118,37 @@ TEST_F(Fuse, VanishingBoardFailsAndDisappears) {
     EXPECT_EQ(rc, 0);
 }
 
+// The transient faults reach the program as failed calls (EIO), and the board
+// stays; --rom-out keeps the ROM as the cartridge holds it at the stop.
+TEST_F(Fuse, TransientFaultsFailCallsAndTheRomIsKeptAtStop) {
+    mkcart::GbSpec spec;
+    spec.romSize = 0x10000;
+    const std::vector<uint8_t> rom = mkcart::makeGbImage(spec);
+    const std::string image = dir + "/faults.gb";
+    const std::string romOut = dir + "/faults.rom";
+    std::string error;
+    ASSERT_TRUE(mkcart::writeFileAtomic(image, rom, &error)) << error;
+    int rc =
+        run({"--cart", image, "--write-errors", "1", "--rom-out", romOut}, [&](const std::string&) {
+            CHECK_OR(1, findBoard() == 1);
+            CHECK_OR(2, selectGbMode() < 0); // the send failed: -1
+            CHECK_OR(3, findBoard() == 1);
+            return 0;
+        });
+    EXPECT_EQ(rc, 0);
+    std::vector<uint8_t> kept;
+    ASSERT_TRUE(mkcart::readFile(romOut, kept, &error)) << error;
+    EXPECT_EQ(kept, rom);
+
+    rc = run({"--cart", image, "--read-errors", "1"}, [&](const std::string& point) {
+        CHECK_OR(1, findBoard() == 0);
+        uint8_t b[16];
+        CHECK_OR(2, readUnbuffered(point + "/DUMP.ROM", b, 16, 0) == -1);
+        CHECK_OR(3, platform().fileSize(point + "/DUMP.ROM") == 0x100000);
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+}
+
 } // namespace
 } // namespace corvane::vboard

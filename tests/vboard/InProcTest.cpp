@@ -180,5 +180,46 @@ TEST_F(InProc, VanishedBoardFailsEveryAccessAndTheScan) {
     EXPECT_EQ(findBoard(), 0);
 }
 
+TEST_F(InProc, TransientErrorsReachTheLinkAsFailedCalls) {
+    BoardConfig config;
+    config.faults.readErrorRate = 0.4;
+    config.faults.writeErrorRate = 0.4;
+    config.faults.seed = 5;
+    mkcart::GbSpec spec;
+    spec.romSize = 0x40000;
+    board = std::make_unique<BoardModel>(testutil::gbCart(spec), config);
+    attachBoard(fake, 'F', *board);
+    int found = 0;
+    for (int i = 0; i < 10 && found == 0; ++i) {
+        found = findBoard(); // the probe's read may fail; a new scan may not
+    }
+    ASSERT_EQ(found, 1);
+    int selected = 0;
+    for (int i = 0; i < 10 && selected <= 0; ++i) {
+        selected = selectGbMode();
+    }
+    ASSERT_GT(selected, 0);
+    const std::vector<uint8_t> rom = board->cartridge().romImage();
+    int failedReads = 0;
+    int failedWrites = 0;
+    for (int i = 0; i < 40; ++i) {
+        const int32_t addresses[] = {0x2000};
+        const int32_t values[] = {2};
+        failedWrites += cartOps().gbCpuWrite(addresses, values, 1) > 0 ? 0 : 1;
+        std::vector<uint8_t> out(0x100, 0xEE);
+        const int32_t got = cartOps().gbCpuRead(0, out.data(), 0x100);
+        if (got < 0) {
+            ++failedReads;
+        } else {
+            EXPECT_EQ(got, 0x100);
+            EXPECT_TRUE(std::equal(out.begin(), out.end(), rom.begin()));
+        }
+    }
+    EXPECT_EQ(board->stats().writeErrors, static_cast<uint64_t>(failedWrites));
+    EXPECT_GT(failedReads, 5);
+    EXPECT_GT(failedWrites, 5);
+    EXPECT_TRUE(board->present());
+}
+
 } // namespace
 } // namespace corvane::vboard

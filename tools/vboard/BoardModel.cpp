@@ -5,7 +5,9 @@
 #include "device/FirmwareUpdate.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace corvane::vboard {
 
@@ -27,7 +29,9 @@ struct BoardModel::Impl {
     BoardStats stats;
     bool present = true;
     std::function<void()> onVanish;
-    std::mt19937_64 rng;
+    std::mt19937_64 rng;      // bit errors
+    std::mt19937_64 faultRng; // read errors, write errors, dropped sectors
+    std::chrono::steady_clock::time_point busFreeAt{};
 
     // The firmware channel.
     fw::FwStatus fwStatus;
@@ -37,6 +41,28 @@ struct BoardModel::Impl {
     std::string fwPendingName;
 
     // --- helpers (the lock is held) ---
+
+    // True with probability `rate`; draws nothing when the rate is 0, so a
+    // fault that is off leaves the others' sequences as they were.
+    bool strikes(double rate) {
+        if (rate <= 0.0) {
+            return false;
+        }
+        return std::uniform_real_distribution<double>(0.0, 1.0)(faultRng) < rate;
+    }
+
+    // Books one transfer of `bytes` on the bus that arrived at `arrival` and
+    // returns when it ends: transfers follow each other, none overlaps.
+    std::chrono::steady_clock::time_point
+    bookTransfer(std::chrono::steady_clock::time_point arrival, uint64_t bytes) {
+        if (config.usb == UsbSpeed::Unlimited) {
+            return {};
+        }
+        const uint64_t ns = usbTransferNs(config.usb, bytes);
+        stats.busNs += ns;
+        busFreeAt = std::max(arrival, busFreeAt) + std::chrono::nanoseconds(ns);
+        return busFreeAt;
+    }
 
     bool vanishLocked() {
         if (!present) {
@@ -359,6 +385,7 @@ BoardModel::BoardModel(std::unique_ptr<Cartridge> cart, BoardConfig config)
     d.clock = config.clock ? config.clock : steadyClock();
     d.firmware = config.firmwareName.substr(0, kDeviceInfoSize);
     d.rng.seed(config.faults.seed);
+    d.faultRng.seed(config.faults.seed ^ 0x9E3779B97F4A7C15ULL);
     if (config.key) {
         d.key = *config.key;
     } else {
@@ -375,6 +402,8 @@ BoardModel::BoardModel(std::unique_ptr<Cartridge> cart, BoardConfig config)
 BoardModel::~BoardModel() = default;
 
 bool BoardModel::writeCommand(const uint8_t* data, size_t length) {
+    const auto arrival = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point done{};
     bool vanished = false;
     bool ok = true;
     {
@@ -382,6 +411,13 @@ bool BoardModel::writeCommand(const uint8_t* data, size_t length) {
         Impl& d = *impl_;
         if (!d.present) {
             return false;
+        }
+        ++d.stats.writes;
+        done = d.bookTransfer(arrival, length);
+        if (d.strikes(d.config.faults.writeErrorRate)) {
+            ++d.stats.writeErrors;
+            ok = false;
+            length = 0; // nothing reaches the board
         }
         size_t at = 0;
         while (at < length) {
@@ -397,11 +433,15 @@ bool BoardModel::writeCommand(const uint8_t* data, size_t length) {
                 ok = false;
                 break;
             }
-            ++d.stats.sectorsReceived;
-            if (!sectorIsSealed(d.partial.data())) {
-                ++d.stats.badSectors;
+            if (d.strikes(d.config.faults.dropCommandRate)) {
+                ++d.stats.droppedSectors;
             } else {
-                d.execute(d.partial.data());
+                ++d.stats.sectorsReceived;
+                if (!sectorIsSealed(d.partial.data())) {
+                    ++d.stats.badSectors;
+                } else {
+                    d.execute(d.partial.data());
+                }
             }
             d.partial.clear();
         }
@@ -409,6 +449,7 @@ bool BoardModel::writeCommand(const uint8_t* data, size_t length) {
     if (vanished && impl_->onVanish) {
         impl_->onVanish();
     }
+    std::this_thread::sleep_until(done);
     return ok;
 }
 
@@ -421,6 +462,8 @@ void BoardModel::commandFileOpened() {
 }
 
 int64_t BoardModel::readFile(BoardFile file, uint64_t offset, uint8_t* dst, size_t length) {
+    const auto arrival = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point done{};
     bool vanished = false;
     int64_t result = -1;
     {
@@ -432,8 +475,12 @@ int64_t BoardModel::readFile(BoardFile file, uint64_t offset, uint8_t* dst, size
         const uint64_t size = fileSize(file);
         const size_t n =
             offset >= size ? 0 : static_cast<size_t>(std::min<uint64_t>(length, size - offset));
+        ++d.stats.reads;
+        done = d.bookTransfer(arrival, n);
         const int64_t limit = d.config.faults.vanishAfterReadBytes;
-        if (limit >= 0 && d.stats.bytesRead + n > static_cast<uint64_t>(limit)) {
+        if (file != BoardFile::Command && d.strikes(d.config.faults.readErrorRate)) {
+            ++d.stats.readErrors;
+        } else if (limit >= 0 && d.stats.bytesRead + n > static_cast<uint64_t>(limit)) {
             vanished = d.vanishLocked();
         } else {
             d.stats.bytesRead += n;
@@ -478,6 +525,7 @@ int64_t BoardModel::readFile(BoardFile file, uint64_t offset, uint8_t* dst, size
     if (vanished && impl_->onVanish) {
         impl_->onVanish();
     }
+    std::this_thread::sleep_until(done);
     return result;
 }
 

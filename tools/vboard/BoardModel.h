@@ -7,9 +7,14 @@
 // ignored. Reads of the information file and the data file are answered from
 // the board's state at that moment. All public operations lock one mutex, so
 // a multi-threaded file-system loop may call them from any thread.
+//
+// With a USB speed set, every read and write returns only once the time a
+// USB mass-storage device needs for it has passed (tools/vboard/UsbTiming.h);
+// transfers do not overlap, as on one bus.
 #pragma once
 
 #include "tools/vboard/Cartridge.h"
+#include "tools/vboard/UsbTiming.h"
 
 #include <array>
 #include <cstddef>
@@ -31,7 +36,8 @@ constexpr const char* kDefaultFirmware = "KRV_PCB02_FW303";
 
 enum class BoardFile { Command, Info, Data };
 
-// Failures on demand.
+// Failures on demand. All random faults are drawn from generators seeded
+// with `seed`, so the same seed and the same exchanges give the same faults.
 struct FaultConfig {
     // Probability per byte of cartridge data read (DUMP.ROM and the answers
     // of the GBA save reads) that one random bit of it reads flipped (a dirty
@@ -45,6 +51,16 @@ struct FaultConfig {
     // The board vanishes once this many bytes have been read from its two
     // answer files (the read that would pass the limit fails); -1: never.
     int64_t vanishAfterReadBytes = -1;
+    // Probability per read of the information or the data file that it fails
+    // with an I/O error and delivers nothing. The board's state is untouched,
+    // so the same read may succeed when tried again.
+    double readErrorRate = 0.0;
+    // Probability per write of the command file that it fails with an I/O
+    // error; the board sees none of its bytes.
+    double writeErrorRate = 0.0;
+    // Probability per whole command sector that it is lost on the way
+    // although its write succeeded: the board neither counts nor executes it.
+    double dropCommandRate = 0.0;
 };
 
 struct BoardConfig {
@@ -52,6 +68,8 @@ struct BoardConfig {
     // The link key; unset: 16 random bytes chosen at construction.
     std::optional<std::array<uint8_t, 16>> key;
     FaultConfig faults;
+    // The pace of the board's answers; Unlimited: memory speed.
+    UsbSpeed usb = UsbSpeed::Unlimited;
     // Busy time after a firmware image is committed (status "busy" meanwhile).
     uint32_t firmwareCommitMs = 0;
     Clock clock; // empty: steadyClock()
@@ -68,6 +86,12 @@ struct BoardStats {
     uint64_t mismatchedCommands = 0; // save command for a save the cartridge lacks
     uint64_t bytesRead = 0;          // from V-DRIVER.DMP and DUMP.ROM
     uint64_t bitErrors = 0;          // bits flipped by the dirty-contact fault
+    uint64_t reads = 0;              // read calls of the three files, failed ones too
+    uint64_t writes = 0;             // write calls of the command file, failed ones too
+    uint64_t readErrors = 0;         // reads failed by readErrorRate
+    uint64_t writeErrors = 0;        // writes failed by writeErrorRate
+    uint64_t droppedSectors = 0;     // sectors lost by dropCommandRate
+    uint64_t busNs = 0;              // the USB time of all transfers (0 when Unlimited)
 };
 
 class BoardModel {
@@ -78,15 +102,16 @@ public:
     BoardModel& operator=(const BoardModel&) = delete;
 
     // The command file. Takes any split of the sector stream; whole sectors
-    // are executed in order. False when the board is gone (the write fails).
+    // are executed in order. False when the board is gone or the write
+    // failed (then none of its bytes were taken).
     bool writeCommand(const uint8_t* data, size_t length);
     // A new open of the command file: a partial sector left over from the
     // previous one is dropped (and counted as bad).
     void commandFileOpened();
 
     // The answer files: bytes delivered (fewer at the end of the file, 0 at
-    // or past it), or -1 when the board is gone. The command file reads as
-    // zeros.
+    // or past it), or -1 when the board is gone or the read failed. The
+    // command file reads as zeros.
     int64_t readFile(BoardFile file, uint64_t offset, uint8_t* dst, size_t length);
     static uint64_t fileSize(BoardFile file);
     static const char* fileName(BoardFile file);

@@ -373,7 +373,12 @@ bool Cartridge::writeSaveFile(std::string* error) const {
     if (bytes.empty()) {
         return true;
     }
-    const std::string tmp = savePath_ + ".tmp" + std::to_string(::getpid());
+    return writeFileReplacing(savePath_, bytes, error);
+}
+
+bool writeFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes,
+                        std::string* error) {
+    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
     FILE* f = std::fopen(tmp.c_str(), "wb");
     if (f == nullptr) {
         return fail(error, "cannot create " + tmp + ": " + std::strerror(errno));
@@ -385,10 +390,10 @@ bool Cartridge::writeSaveFile(std::string* error) const {
         std::remove(tmp.c_str());
         return fail(error, "cannot write " + tmp + ": " + std::strerror(errno));
     }
-    if (std::rename(tmp.c_str(), savePath_.c_str()) != 0) {
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
         const std::string why = std::strerror(errno);
         std::remove(tmp.c_str());
-        return fail(error, "cannot replace " + savePath_ + ": " + why);
+        return fail(error, "cannot replace " + path + ": " + why);
     }
     return true;
 }

@@ -159,6 +159,11 @@ std::unique_ptr<Cartridge> loadCartridge(const std::string& imagePath, CartConfi
 // An empty slot: GB reads 0xFF, GBA reads the open-bus pattern.
 std::unique_ptr<Cartridge> makeEmptySlot();
 
+// Writes bytes to path through a temporary file that then takes its place,
+// so an existing file is either kept or fully replaced. False with a message.
+bool writeFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes,
+                        std::string* error);
+
 // The save file path for an image: extension replaced by ".sav" (appended
 // when there is none).
 std::string savePathFor(const std::string& imagePath);

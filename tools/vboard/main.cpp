@@ -21,7 +21,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sched.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -44,6 +46,8 @@ const char* const kUsage =
     "  --erased              the flash chip starts erased (IMAGE optional; default size 8M)\n"
     "  --gba-save KIND       none|sram|flash64k|flash128k|eeprom512|eeprom8k (default: from ROM)\n"
     "  --save PATH           save file in place of IMAGE.sav\n"
+    "  --rom-out PATH        at the stop, write the ROM as the cartridge then holds it\n"
+    "                        (a flash chip's content) to PATH\n"
     "  --empty               empty slot (no --cart)\n"
     "Board:\n"
     "  --firmware NAME       firmware name in the identity block (default KRV_PCB02_FW303)\n"
@@ -52,9 +56,15 @@ const char* const kUsage =
     "  --firmware-ms N       firmware install time in ms (default 0)\n"
     "  --label NAME          the drive's label in .windows-label (default: the mount\n"
     "                        point's name)\n"
+    "  --usb full|high       answer at the pace of a USB 2.0 full-speed or high-speed\n"
+    "                        mass-storage device (default: memory speed)\n"
     "Faults:\n"
     "  --bit-errors RATE     probability per cartridge byte read of one flipped bit\n"
-    "  --fault-seed N        seed of the bit errors (default 1)\n"
+    "  --read-errors RATE    probability per read of V-DRIVER.DMP or DUMP.ROM of an I/O error\n"
+    "  --write-errors RATE   probability per write of CMD.CMD of an I/O error (command lost)\n"
+    "  --drop-commands RATE  probability per command sector that the board ignores it\n"
+    "                        although its write succeeded\n"
+    "  --fault-seed N        seed of the random faults (default 1)\n"
     "  --vanish-after-sectors N  vanish once N command sectors have arrived\n"
     "  --vanish-after-bytes N    vanish once N bytes have been read\n"
     "                        (SIGUSR1 makes the board vanish at once)\n"
@@ -221,6 +231,7 @@ struct Options {
     std::string cart;
     std::string savePath;
     std::string label;
+    std::string romOut;
     CartConfig cartConfig;
     BoardConfig boardConfig;
     bool empty = false;
@@ -239,6 +250,16 @@ bool parseNumber(const std::string& text, uint64_t* out) {
         return false;
     }
     *out = v;
+    return true;
+}
+
+bool parseRate(const std::string& text, double* out) {
+    char* end = nullptr;
+    const double rate = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(rate >= 0.0 && rate <= 1.0)) {
+        return false;
+    }
+    *out = rate;
     return true;
 }
 
@@ -322,6 +343,10 @@ int parseArgs(int argc, char** argv, Options* o, bool* help) {
             if (!value(&o->savePath)) {
                 return bad("--save needs a file name");
             }
+        } else if (a == "--rom-out") {
+            if (!value(&o->romOut)) {
+                return bad("--rom-out needs a file name");
+            }
         } else if (a == "--mbc") {
             if (!value(&v) || !parseMapper(v)) {
                 return bad("--mbc takes none, mbc1, mbc2, mbc3, mbc5, mbc7, tama5, huc1, huc3, "
@@ -376,16 +401,21 @@ int parseArgs(int argc, char** argv, Options* o, bool* help) {
             } else {
                 o->boardConfig.firmwareCommitMs = static_cast<uint32_t>(n);
             }
-        } else if (a == "--bit-errors") {
-            char* end = nullptr;
-            double rate = 0;
-            if (value(&v)) {
-                rate = std::strtod(v.c_str(), &end);
+        } else if (a == "--bit-errors" || a == "--read-errors" || a == "--write-errors" ||
+                   a == "--drop-commands") {
+            FaultConfig& faults = o->boardConfig.faults;
+            double* rate = a == "--bit-errors"     ? &faults.bitErrorRate
+                           : a == "--read-errors"  ? &faults.readErrorRate
+                           : a == "--write-errors" ? &faults.writeErrorRate
+                                                   : &faults.dropCommandRate;
+            if (!value(&v) || !parseRate(v, rate)) {
+                return bad(a + " takes a rate from 0 to 1");
             }
-            if (end == nullptr || *end != '\0' || v.empty() || !(rate >= 0.0 && rate <= 1.0)) {
-                return bad("--bit-errors takes a rate from 0 to 1");
+        } else if (a == "--usb") {
+            if (!value(&v) || !parseUsbSpeed(v)) {
+                return bad("--usb takes full or high");
             }
-            o->boardConfig.faults.bitErrorRate = rate;
+            o->boardConfig.usb = *parseUsbSpeed(v);
         } else if (a == "--fault-seed") {
             uint64_t n = 0;
             if (!value(&v) || !parseNumber(v, &n)) {
@@ -476,6 +506,7 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<Cartridge> cart;
     std::string error;
+    o.romOut = absolute(o.romOut);
     if (o.empty) {
         cart = makeEmptySlot();
     } else {
@@ -496,6 +527,18 @@ int main(int argc, char** argv) {
         o.label = point.substr(point.find_last_of('/') + 1);
     }
     gLabelFile = o.label + "\n";
+    if (o.boardConfig.usb != UsbSpeed::Unlimited) {
+        // The transfer times are waited for with sleeps: as exact as the
+        // kernel can make them (the default slack is 50 us), and woken ahead
+        // of ordinary processes, as a device keeps its own time whatever the
+        // host is busy with. The loop only ever sleeps or answers, so the
+        // real-time class costs the rest of the machine no more time than the
+        // answers themselves; where it is not allowed the board runs as it is.
+        ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        sched_param rt{};
+        rt.sched_priority = 1;
+        ::sched_setscheduler(0, SCHED_FIFO, &rt);
+    }
 
     fuse_operations ops{};
     ops.init = vbInit;
@@ -545,8 +588,9 @@ int main(int argc, char** argv) {
     if (!c.savePath().empty() && c.hasSave()) {
         std::fprintf(stderr, "corvane-vboard: save memory in %s\n", c.savePath().c_str());
     }
-    std::fprintf(stderr, "corvane-vboard: firmware %s, key %s\n", model.firmwareName().c_str(),
-                 hex(model.key()).c_str());
+    std::fprintf(stderr, "corvane-vboard: firmware %s, key %s, USB speed %s\n",
+                 model.firmwareName().c_str(), hex(model.key()).c_str(),
+                 usbSpeedName(o.boardConfig.usb));
     std::fflush(stderr);
     if (o.background && fuse_daemonize(0) != 0) {
         std::fprintf(stderr, "corvane-vboard: cannot detach\n");
@@ -566,14 +610,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corvane-vboard: %s\n", error.c_str());
         rc = 1;
     }
+    if (!o.romOut.empty() && !writeFileReplacing(o.romOut, model.cartridge().romImage(), &error)) {
+        std::fprintf(stderr, "corvane-vboard: %s\n", error.c_str());
+        rc = 1;
+    }
     const BoardStats s = model.stats();
+    auto n = [](uint64_t v) { return static_cast<unsigned long long>(v); };
     std::fprintf(stderr,
                  "corvane-vboard: stopped; %llu sectors (%llu bad, %llu unknown, %llu wrong mode), "
-                 "%llu bytes read\n",
-                 static_cast<unsigned long long>(s.sectorsReceived),
-                 static_cast<unsigned long long>(s.badSectors),
-                 static_cast<unsigned long long>(s.unknownCommands),
-                 static_cast<unsigned long long>(s.wrongModeCommands),
-                 static_cast<unsigned long long>(s.bytesRead));
+                 "%llu bytes read; %llu reads, %llu writes, bus time %.1f ms; faults: %llu read "
+                 "errors, %llu write errors, %llu dropped sectors, %llu bit errors\n",
+                 n(s.sectorsReceived), n(s.badSectors), n(s.unknownCommands),
+                 n(s.wrongModeCommands), n(s.bytesRead), n(s.reads), n(s.writes),
+                 static_cast<double>(s.busNs) / 1e6, n(s.readErrors), n(s.writeErrors),
+                 n(s.droppedSectors), n(s.bitErrors));
     return rc;
 }
