@@ -1,0 +1,282 @@
+#!/usr/bin/env python3
+"""The fault matrix: every cartridge operation of corvane-cli against FUSE
+virtual boards that fail as a USB drive fails.
+
+For each operation (GB ROM dump, GB save dump and write, GBA ROM dump, GBA save
+dump and write for SRAM, FLASH 64K/128K and EEPROM 512/8K, GB flash) and each
+fault (read errors, write errors, the board vanishing mid-run), over several
+seeds, every run must end in one of two ways:
+
+  - exit 0, and the data byte-exact: the file written equals the cartridge,
+    or the cartridge (its save, or its flash chip) equals the file written
+    into it;
+  - exit 1 with a "corvane-cli: ..." line on stderr, an existing output file
+    left as it was, and, where the operation only reads, the cartridge's save
+    untouched.
+
+Anything else is counted: a false success (exit 0 over wrong data) or a bad
+failure (a crash, a hang, no message, a touched file). Each operation runs
+once without faults first; its counts of reads, writes, sectors and bytes
+(from the board's stop summary) set the fault rates, so that a run meets about
+two faults, and spread the vanishing point over the whole run.
+
+Runs inside a private mount namespace (root and /dev/fuse, else skipped).
+
+Usage: fault_matrix.py --cli PATH --vboard PATH --mkcart PATH [--seeds N (8)] [--only TEXT]
+"""
+import argparse
+import os
+import pathlib
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tools" / "vboard"))
+import vboard  # noqa: E402
+
+FAULTS = ("read errors", "write errors", "vanish")
+EARLIER = b"an earlier file of the user's, to be kept\n"
+CLI_TIMEOUT = 120
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def first_difference(a, b):
+    for i, (x, y) in enumerate(zip(a, b)):
+        if x != y:
+            return "first difference at 0x%X" % i
+    return "sizes %d and %d" % (len(a), len(b))
+
+
+class Op:
+    """One cartridge operation: the board's cartridge, the CLI command, and
+    what success means."""
+
+    def __init__(self, name, kind, board_args, cli_args, image=None, save=None, new_data=None,
+                 rom_out=False):
+        self.name = name
+        self.kind = kind  # "dump-rom", "dump-save", "write-save", "flash"
+        self.board_args = board_args
+        self.cli_args = cli_args
+        self.image = image        # the ROM image on the board, or the image flashed
+        self.save = save          # the cartridge's save file before the run
+        self.new_data = new_data  # the file a write-save or flash writes
+        self.rom_out = rom_out    # the board keeps its ROM at the stop (flash)
+        self.counts = None        # the fault-free run's reads, writes, sectors, bytes
+
+    @property
+    def reads_only(self):
+        return self.kind in ("dump-rom", "dump-save")
+
+
+def make_ops(mkcart, work):
+    def mk(*args):
+        subprocess.run([mkcart, *args, "--force"], check=True, stdout=subprocess.DEVNULL)
+
+    ops = []
+    gb = os.path.join(work, "gb.gb")
+    mk("gb", "-o", gb, "--mbc", "mbc5", "--rom-size", "256K", "--ram-size", "8K", "--sav")
+    gb_sav = gb[:-3] + ".sav"
+    gb_cli = ["--system", "gb", "--mbc", "mbc5", "--rom-size", "256K", "--save-size", "8K"]
+    gb_new = os.path.join(work, "gb.new.sav")
+    write(gb_new, random.Random(1).randbytes(8192))
+    ops += [
+        Op("GB ROM dump", "dump-rom", ["--cart", gb], gb_cli, image=gb, save=gb_sav),
+        Op("GB save dump", "dump-save", ["--cart", gb], gb_cli, image=gb, save=gb_sav),
+        Op("GB save write", "write-save", ["--cart", gb], gb_cli, image=gb, save=gb_sav,
+           new_data=gb_new),
+    ]
+
+    kinds = [("sram", "sram", "32K", 32768), ("flash64k", "flash", "64K", 65536),
+             ("flash128k", "flash", "128K", 131072), ("eeprom512", "eeprom", "512", 512),
+             ("eeprom8k", "eeprom", "8K", 8192)]
+    for i, (kind, cli_kind, cli_size, size) in enumerate(kinds):
+        image = os.path.join(work, "gba-%s.gba" % kind)
+        mk("gba", "-o", image, "--rom-size", "1M", "--save", kind, "--code", "CVF%d" % i, "--sav")
+        sav = image[:-4] + ".sav"
+        board = ["--cart", image, "--gba-save", kind, "--erase-ms", "20"]
+        cli = ["--system", "gba", "--rom-size", "1M", "--save-kind", cli_kind,
+               "--save-size", cli_size]
+        new = os.path.join(work, "gba-%s.new.sav" % kind)
+        write(new, random.Random(size).randbytes(size))
+        if kind == "sram":
+            ops.append(Op("GBA ROM dump", "dump-rom", board, cli, image=image, save=sav))
+        ops += [
+            Op("GBA %s save dump" % kind, "dump-save", board, cli, image=image, save=sav),
+            Op("GBA %s save write" % kind, "write-save", board, cli, image=image, save=sav,
+               new_data=new),
+        ]
+
+    rom = os.path.join(work, "flash.gb")
+    mk("gb", "-o", rom, "--mbc", "mbc5", "--rom-size", "64K")
+    ops.append(Op("GB flash", "flash",
+                  ["--erased", "--flash", "16", "--flash-size", "64K", "--erase-ms", "20"], [],
+                  new_data=rom, rom_out=True))
+    return ops
+
+
+SUMMARY = re.compile(r"stopped; (\d+) sectors .*?, (\d+) bytes read; (\d+) reads, (\d+) writes")
+
+
+class Runner:
+    def __init__(self, tools, work):
+        self.tools = tools
+        self.work = work
+        self.n = 0
+
+    def run(self, op, fault_args):
+        """One run on a fresh board. Returns (verdict, detail, board counts):
+        verdict is "success", "failure", "false success" or "bad failure"."""
+        self.n += 1
+        run_dir = os.path.join(self.work, "run%d" % self.n)
+        os.makedirs(run_dir)
+        out = os.path.join(run_dir, "out.bin")
+        save = os.path.join(run_dir, "cart.sav")
+        rom_out = os.path.join(run_dir, "cart.rom")
+        if op.save:
+            shutil.copyfile(op.save, save)
+        if op.reads_only:
+            write(out, EARLIER)
+        board_args = list(op.board_args) + ["--save", save] + list(fault_args)
+        if op.rom_out:
+            board_args += ["--rom-out", rom_out]
+        log = os.path.join(run_dir, "vboard.log")
+        target = out if op.reads_only else op.new_data
+        cmd = [self.tools["cli"], op.kind, target] + op.cli_args
+        board = vboard.Board(self.tools["vboard"], "FAULTS", *board_args, log=log)
+        try:
+            try:
+                result = subprocess.run(cmd, capture_output=True, text=True, timeout=CLI_TIMEOUT)
+                rc, stderr = result.returncode, result.stderr
+                with open(os.path.join(run_dir, "cli.log"), "w") as f:
+                    f.write("$ %s\n%s\n--- stderr\n%s" % (" ".join(cmd), result.stdout, stderr))
+            except subprocess.TimeoutExpired:
+                rc, stderr = None, ""
+        finally:
+            board.stop()
+        match = SUMMARY.search(read(log).decode(errors="replace"))
+        counts = tuple(int(g) for g in match.groups()) if match else None
+        verdict, detail = self.judge(op, rc, stderr, out, save, rom_out)
+        if verdict in ("success", "failure"):
+            shutil.rmtree(run_dir, ignore_errors=True)
+        else:
+            detail += " [kept in %s]" % run_dir
+        return verdict, detail, counts
+
+    @staticmethod
+    def judge(op, rc, stderr, out, save, rom_out):
+        if rc is None:
+            return "bad failure", "no end within %d s" % CLI_TIMEOUT
+        cart_save = read(save) if op.save else None
+        save_kept = op.save is None or cart_save == read(op.save)
+        if rc == 0:
+            if op.kind in ("dump-rom", "dump-save"):
+                want = read(op.image) if op.kind == "dump-rom" else read(op.save)
+                got = read(out)
+                if got != want:
+                    return "false success", "exit 0, the file differs: " + first_difference(got,
+                                                                                          want)
+            elif op.kind == "write-save":
+                want = read(op.new_data)
+                if cart_save != want:
+                    return "false success", ("exit 0, the cartridge's save differs: " +
+                                             first_difference(cart_save, want))
+            else:
+                want = read(op.new_data)
+                got = read(rom_out)
+                if got != want:
+                    return "false success", ("exit 0, the flash chip differs: " +
+                                             first_difference(got, want))
+            if op.reads_only and not save_kept:
+                return "bad failure", "exit 0, but a read changed the cartridge's save"
+            return "success", ""
+        lines = [l for l in stderr.splitlines() if l.startswith("corvane-cli: ")]
+        if rc != 1:
+            return "bad failure", "exit status %d: %s" % (rc, stderr.strip()[-300:])
+        if not lines:
+            return "bad failure", "exit 1 without a corvane-cli line: %s" % stderr.strip()[-300:]
+        if op.reads_only and read(out) != EARLIER:
+            return "bad failure", "the failed dump changed the existing output file"
+        if op.reads_only and not save_kept:
+            return "bad failure", "the failed dump changed the cartridge's save"
+        return "failure", lines[-1]
+
+
+def fault_args(op, fault, seed):
+    reads, writes, sectors, bytes_read = op.counts[2], op.counts[3], op.counts[0], op.counts[1]
+    rng = random.Random("%s/%s/%d" % (op.name, fault, seed))
+    if fault == "read errors":
+        return ["--fault-seed", str(seed), "--read-errors", "%.6f" % min(0.5, 2.0 / reads)]
+    if fault == "write errors":
+        return ["--fault-seed", str(seed), "--write-errors", "%.6f" % min(0.5, 2.0 / writes)]
+    if seed % 2 == 0:
+        return ["--vanish-after-sectors", str(rng.randrange(sectors))]
+    return ["--vanish-after-bytes", str(rng.randrange(bytes_read))]
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--cli", required=True)
+    ap.add_argument("--vboard", required=True)
+    ap.add_argument("--mkcart", required=True)
+    ap.add_argument("--seeds", type=int, default=8)
+    ap.add_argument("--only", help="run only the operations whose name contains this text")
+    args = ap.parse_args()
+    vboard.enter_private_namespace("CORVANE_FAULT_MATRIX_NAMESPACE")
+    tools = {k: os.path.abspath(getattr(args, k)) for k in ("cli", "vboard", "mkcart")}
+    work = tempfile.mkdtemp(prefix="corvane-faults-")
+    started = time.time()
+    ops = [op for op in make_ops(tools["mkcart"], work) if not args.only or args.only in op.name]
+    runner = Runner(tools, work)
+    total = {"runs": 0, "success": 0, "failure": 0, "false success": 0, "bad failure": 0}
+    problems = []
+    cells = []
+    for op in ops:
+        verdict, detail, op.counts = runner.run(op, [])
+        total["runs"] += 1
+        total[verdict] += 1
+        if verdict != "success" or op.counts is None:
+            problems.append("%s without faults: %s %s" % (op.name, verdict, detail))
+            continue
+        for fault in FAULTS:
+            cell = {"success": 0, "failure": 0, "false success": 0, "bad failure": 0}
+            for seed in range(1, args.seeds + 1):
+                extra = fault_args(op, fault, seed)
+                verdict, detail, _ = runner.run(op, extra)
+                cell[verdict] += 1
+                total["runs"] += 1
+                total[verdict] += 1
+                if verdict in ("false success", "bad failure"):
+                    problems.append("%s, %s, seed %d (%s): %s: %s" % (
+                        op.name, fault, seed, " ".join(extra), verdict, detail))
+            cells.append((op.name, fault, cell))
+
+    print("%-24s %-13s %5s %5s %6s %6s" % ("operation", "fault", "ok", "fail", "FALSE", "BAD"))
+    for name, fault, cell in cells:
+        flag = "  <--" if cell["false success"] or cell["bad failure"] else ""
+        print("%-24s %-13s %5d %5d %6d %6d%s" % (name, fault, cell["success"], cell["failure"],
+                                                 cell["false success"], cell["bad failure"], flag))
+    for line in problems:
+        print("PROBLEM: " + line)
+    print("fault matrix: %d runs, %d successes, %d failures, %d false successes, %d bad failures"
+          " (%.0f s)" % (total["runs"], total["success"], total["failure"], total["false success"],
+                         total["bad failure"], time.time() - started))
+    if not problems:
+        shutil.rmtree(work, ignore_errors=True)
+    return 0 if not problems else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
