@@ -393,6 +393,18 @@
         <source>The ROM does not tell a 512 B EEPROM from an 8 KB one: 8 KB is set; choose 512 B for the smaller.</source>
         <translation>ROM 无法区分 512 B 与 8 KB 的 EEPROM：已设为 8 KB；如为较小的芯片，请选择 512 B。</translation>
     </message>
+    <message>
+        <source>%1 MiB/s</source>
+        <translation>%1 MiB/秒</translation>
+    </message>
+    <message>
+        <source>%1 KiB/s</source>
+        <translation>%1 KiB/秒</translation>
+    </message>
+    <message>
+        <source>%1, %2 left</source>
+        <translation>%1，剩余 %2</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

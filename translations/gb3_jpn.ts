@@ -393,6 +393,18 @@
         <source>The ROM does not tell a 512 B EEPROM from an 8 KB one: 8 KB is set; choose 512 B for the smaller.</source>
         <translation>ROM からは 512 B と 8 KB の EEPROM を区別できません：8 KB に設定しました。小さい方なら 512 B を選んでください。</translation>
     </message>
+    <message>
+        <source>%1 MiB/s</source>
+        <translation>%1 MiB/秒</translation>
+    </message>
+    <message>
+        <source>%1 KiB/s</source>
+        <translation>%1 KiB/秒</translation>
+    </message>
+    <message>
+        <source>%1, %2 left</source>
+        <translation>%1、残り %2</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -11,8 +11,20 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <chrono>
+
 using corvane::BoardGuard;
 using corvane::BoardUser;
+
+namespace {
+
+qint64 steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
 
 MainTab::MainTab(QWidget* parent) : QWidget(parent), dialogs_(&FileDialogs::standard()) {
     settingsPanel = new Settings(this);
@@ -94,6 +106,10 @@ void MainTab::setProgramDir(const QString& dir) {
     programDir_ = dir;
 }
 
+void MainTab::setClock(std::function<qint64()> clock) {
+    clock_ = std::move(clock);
+}
+
 QString MainTab::programDir() const {
     return programDir_.isEmpty() ? QCoreApplication::applicationDirPath() : programDir_;
 }
@@ -106,6 +122,18 @@ void MainTab::setProgress(int ile, int max) {
     progressBar->setMinimum(0);
     progressBar->setMaximum(max);
     progressBar->setValue(ile);
+    pace_.report(ile, max, clock_ ? clock_() : steadyMs());
+    QString text = QStringLiteral("%p%");
+    if (pace_.known() && ile < max) {
+        const double rate = pace_.bytesPerSecond();
+        const QString number = QString::fromStdString(corvane::TransferPace::rateNumber(rate));
+        const QString speed = corvane::TransferPace::inMebibytes(rate) ? tr("%1 MiB/s").arg(number)
+                                                                       : tr("%1 KiB/s").arg(number);
+        const QString left =
+            QString::fromStdString(corvane::TransferPace::clockText(pace_.secondsLeft()));
+        text += QStringLiteral("  ") + tr("%1, %2 left").arg(speed, left);
+    }
+    progressBar->setFormat(text);
 }
 
 void MainTab::setEnabledButtons(bool stan) {
@@ -130,6 +158,8 @@ void MainTab::print_error(int err) {
     progressBar->setMinimum(0);
     progressBar->setMaximum(1);
     progressBar->setValue(0);
+    progressBar->setFormat(QStringLiteral("%p%"));
+    pace_.reset();
     setEnabledButtons(true);
     // The verdict is the worker's last word to the board.
     BoardGuard::release(BoardUser::Cartridge);

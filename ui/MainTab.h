@@ -9,10 +9,12 @@
 #pragma once
 
 #include "cart/Identify.h"
+#include "ops/TransferPace.h"
 
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class Console;
@@ -39,6 +41,9 @@ public:
     // directory the scripts are looked for in (empty: the executable's).
     void setFileDialogs(FileDialogs* dialogs);
     void setProgramDir(const QString& dir);
+    // The clock the progress bar's pace is measured on, in milliseconds
+    // (empty: a monotonic clock).
+    void setClock(std::function<qint64()> clock);
 
     Settings* settings() const { return settingsPanel; }
     Console* log() const { return console; }
@@ -92,4 +97,8 @@ private:
     std::optional<corvane::CartridgeIdentity> infoIdentity_;
     // The last Info found a GBA game not in the table.
     bool unknownGba_ = false;
+    // The bar's text: the percentage, and once the pace is known the speed
+    // and the time left.
+    corvane::TransferPace pace_;
+    std::function<qint64()> clock_;
 };

@@ -165,6 +165,49 @@ private slots:
         }
     }
 
+    // The bar's text: the percentage alone for the first second of a
+    // transfer, then also the speed (measured from the first report) and the
+    // time left; the verdict brings the bare percentage back.
+    void progressText_data() {
+        QTest::addColumn<QList<QList<qint64>>>("reports"); // ms, ile, max
+        QTest::addColumn<QStringList>("texts");
+        constexpr qint64 kMiB = 1 << 20;
+        QTest::newRow("GBA ROM at full speed")
+            << QList<QList<qint64>>{{0, kMiB, 32 * kMiB},          {880, 2 * kMiB, 32 * kMiB},
+                                    {1760, 3 * kMiB, 32 * kMiB},   {26400, 31 * kMiB, 32 * kMiB},
+                                    {27280, 32 * kMiB, 32 * kMiB}, {27281, 1, 1}}
+            << QStringList{"3%",   "6%",  "9%  1.1 MiB/s, 0:26 left", "96%  1.1 MiB/s, 0:01 left",
+                           "100%", "100%"};
+        QTest::newRow("save in KiB/s")
+            << QList<QList<qint64>>{{5000, 4096, 65536}, {5999, 8192, 65536}, {6000, 12288, 65536}}
+            << QStringList{"6%", "12%", "18%  8.0 KiB/s, 0:07 left"};
+        QTest::newRow("hours left, then a new transfer starts over")
+            << QList<QList<qint64>>{{0, 1024, 8 * kMiB},
+                                    {2000, 3072, 8 * kMiB},
+                                    {2100, 512, 32768},
+                                    {3000, 1024, 32768}}
+            << QStringList{"0%", "0%  1.0 KiB/s, 2:16:29 left", "1%", "3%"};
+    }
+    void progressText() {
+        QFETCH(QList<QList<qint64>>, reports);
+        QFETCH(QStringList, texts);
+        uitest::Bench bench;
+        MainTab tab;
+        qint64 now = 0;
+        tab.setClock([&now] { return now; });
+        const auto* bar = tab.findChild<QProgressBar*>();
+        for (int i = 0; i < reports.size(); ++i) {
+            now = reports[i][0];
+            tab.setProgress(static_cast<int>(reports[i][1]), static_cast<int>(reports[i][2]));
+            QCOMPARE(bar->text(), texts[i]);
+        }
+        tab.print_error(1);
+        QCOMPARE(bar->text(), QStringLiteral("0%"));
+        now += 5000;
+        tab.setProgress(100, 1000);
+        QCOMPARE(bar->text(), QStringLiteral("10%")); // a new run: no pace yet
+    }
+
     // The board and cartridge of each row, the lines Info prints, and the
     // panel afterwards (a preset state first shows what Info changed).
     void info_data() {
