@@ -13,6 +13,23 @@ namespace corvane::vboard {
 
 namespace fw = fwupdate;
 
+namespace {
+
+// Waits for the end of a transfer. A sleep wakes some tens of microseconds
+// late (more on a virtual machine), a good part of a high-speed transfer, so
+// the last stretch is waited for by watching the clock.
+void waitUntil(std::chrono::steady_clock::time_point end) {
+    constexpr auto kWatched = std::chrono::microseconds(100);
+    if (end == std::chrono::steady_clock::time_point{}) {
+        return;
+    }
+    std::this_thread::sleep_until(end - kWatched);
+    while (std::chrono::steady_clock::now() < end) {
+    }
+}
+
+} // namespace
+
 struct BoardModel::Impl {
     mutable std::mutex mu;
     std::unique_ptr<Cartridge> cart;
@@ -449,7 +466,7 @@ bool BoardModel::writeCommand(const uint8_t* data, size_t length) {
     if (vanished && impl_->onVanish) {
         impl_->onVanish();
     }
-    std::this_thread::sleep_until(done);
+    waitUntil(done);
     return ok;
 }
 
@@ -525,7 +542,7 @@ int64_t BoardModel::readFile(BoardFile file, uint64_t offset, uint8_t* dst, size
     if (vanished && impl_->onVanish) {
         impl_->onVanish();
     }
-    std::this_thread::sleep_until(done);
+    waitUntil(done);
     return result;
 }
 
