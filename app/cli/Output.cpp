@@ -285,10 +285,9 @@ void Progress::update(int ile, int max) {
         return;
     }
     const auto now = std::chrono::steady_clock::now();
-    if (!started_) {
-        started_ = true;
-        start_ = now;
-    }
+    pace_.report(
+        ile, max,
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
     const double fraction = std::min(1.0, static_cast<double>(ile) / max);
     if (!tty_) {
         const int tenth = static_cast<int>(fraction * 10);
@@ -303,14 +302,10 @@ void Progress::update(int ile, int max) {
         return;
     }
     lastDraw_ = now;
-    const double seconds = std::chrono::duration<double>(now - start_).count();
-    const double rate = seconds > 0 ? ile / seconds : 0;
-    char left[32] = "--:--";
-    if (rate > 0 && ile < max) {
-        const int remaining = static_cast<int>((max - ile) / rate);
-        std::snprintf(left, sizeof left, "%d:%02d", remaining / 60, remaining % 60);
-    } else if (ile >= max) {
-        std::snprintf(left, sizeof left, "0:00");
+    const double rate = pace_.bytesPerSecond(); // 0 until the pace is known
+    std::string left = ile >= max ? "0:00" : "--:--";
+    if (pace_.known() && ile < max) {
+        left = TransferPace::clockText(pace_.secondsLeft());
     }
     const std::string line = barLine(terminalWidth(), fraction, rate, left);
     std::fprintf(stderr, "\r%s", line.c_str());
@@ -384,13 +379,8 @@ std::string RunLog::reason() const {
 }
 
 std::string rateText(double bytesPerSecond) {
-    char text[32];
-    if (bytesPerSecond >= 1024 * 1024) {
-        std::snprintf(text, sizeof text, "%.1f MiB/s", bytesPerSecond / (1024 * 1024));
-    } else {
-        std::snprintf(text, sizeof text, "%.1f KiB/s", bytesPerSecond / 1024);
-    }
-    return text;
+    return TransferPace::rateNumber(bytesPerSecond) +
+           (TransferPace::inMebibytes(bytesPerSecond) ? " MiB/s" : " KiB/s");
 }
 
 std::string summary(int64_t bytes, double seconds) {

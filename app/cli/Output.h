@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cart/Identify.h"
+#include "ops/TransferPace.h"
 
 #include <chrono>
 #include <cstdint>
@@ -63,10 +64,9 @@ private:
 
     bool quiet_;
     bool tty_;
-    bool started_ = false;
     int drawnWidth_ = 0;
     int lastTenth_ = 0;
-    std::chrono::steady_clock::time_point start_;
+    TransferPace pace_;
     std::chrono::steady_clock::time_point lastDraw_;
 };
 
