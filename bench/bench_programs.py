@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
 """Benchmarks of the real programs against the FUSE virtual board.
 
-Measured side by side in one run, inside a private mount namespace:
-  - ROM dumps through corvane-cli (a 32 MiB GBA ROM and an 8 MiB MBC5 ROM)
-    against plain uncached reads of the same bytes from the same mount (the
-    command sectors those bytes need, then O_DIRECT reads of DUMP.ROM);
+Measured side by side in one run, inside a private mount namespace, on a board
+that answers at USB high speed (corvane-vboard --usb high):
+  - ROM dumps through corvane-cli, the whole process (a 32 MiB GBA ROM and an
+    8 MiB MBC5 ROM), against plain uncached reads of the same bytes from the
+    same mount (the command sectors those bytes need, then O_DIRECT reads of
+    DUMP.ROM, files held open);
   - the Info command's time (corvane-cli info, the whole process);
-  - the window program's start-up time: from starting corvane under Xvfb until
-    its window is mapped (xdotool waits for it).
+  - the window program's start-up against a bare Qt dialog of the same size:
+    from starting each under the same Xvfb until its window is mapped
+    (xdotool waits for it), side by side.
 
-Usage: bench_programs.py --cli PATH --vboard PATH --mkcart PATH [--window PATH] [--runs N]
+Usage: bench_programs.py --cli PATH --vboard PATH --mkcart PATH
+                         [--window PATH --bare PATH] [--runs N]
 """
 import argparse
 import mmap
@@ -108,8 +112,29 @@ def run(cmd, **kw):
     subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, **kw)
 
 
-def window_startup(window, runs):
-    if not window or not shutil.which("Xvfb") or not shutil.which("xdotool"):
+def mapped(cmd, name, env):
+    """Starts cmd and waits until a visible window called name is mapped;
+    returns the seconds that took, the window's size, and the process."""
+    t0 = time.perf_counter()
+    proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", name],
+                           env=env, check=True, capture_output=True, text=True, timeout=60)
+    seconds = time.perf_counter() - t0
+    window = found.stdout.split()[0]
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=env,
+                              check=True, capture_output=True, text=True).stdout
+    size = dict(line.split("=") for line in geometry.split())
+    return seconds, (int(size["WIDTH"]), int(size["HEIGHT"])), proc
+
+
+def stop(proc):
+    proc.terminate()
+    proc.wait(timeout=10)
+
+
+def window_startup(window, bare, runs):
+    """The window's start-up and a bare dialog's of the same size, in turn."""
+    if not window or not bare or not shutil.which("Xvfb") or not shutil.which("xdotool"):
         return None
     display = ":77"
     xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
@@ -118,17 +143,19 @@ def window_startup(window, runs):
     env.pop("QT_QPA_PLATFORM", None)
     try:
         time.sleep(1.0)
-        times = []
+        # Once each first, so that neither pays for a cold start alone.
+        _, size, proc = mapped([window], "Corvane", env)
+        stop(proc)
+        stop(mapped([bare, str(size[0]), str(size[1])], "Bare dialog", env)[2])
+        program, dialog = [], []
         for _ in range(runs):
-            t0 = time.perf_counter()
-            proc = subprocess.Popen([window], env=env, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL)
-            subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "Corvane"],
-                           env=env, check=True, stdout=subprocess.DEVNULL, timeout=60)
-            times.append(time.perf_counter() - t0)
-            proc.terminate()
-            proc.wait(timeout=10)
-        return statistics.median(times)
+            seconds, _, proc = mapped([window], "Corvane", env)
+            stop(proc)
+            program.append(seconds)
+            seconds, _, proc = mapped([bare, str(size[0]), str(size[1])], "Bare dialog", env)
+            stop(proc)
+            dialog.append(seconds)
+        return statistics.median(program), statistics.median(dialog), size
     finally:
         xvfb.terminate()
         xvfb.wait()
@@ -140,9 +167,17 @@ def main():
     ap.add_argument("--vboard", required=True)
     ap.add_argument("--mkcart", required=True)
     ap.add_argument("--window")
+    ap.add_argument("--bare")
     ap.add_argument("--runs", type=int, default=3)
     args = ap.parse_args()
     vboard.enter_private_namespace("CORVANE_BENCH_NAMESPACE")
+    # The real-time class, as the board's loop has it, for the plain reads and
+    # (inherited) for the programs: the machine's other work stays out of the
+    # figures. Both mostly wait for the board.
+    try:
+        os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(1))
+    except OSError:
+        pass
 
     work = tempfile.mkdtemp(prefix="corvane-bench-")
     rows = []
@@ -160,7 +195,7 @@ def main():
         ]
         info_time = None
         for name, image, size, plan, options in cases:
-            board = vboard.Board(args.vboard, "BENCH", "--cart", image)
+            board = vboard.Board(args.vboard, "BENCH", "--cart", image, "--usb", "high")
             try:
                 cli = [args.cli, "--drive", board.mount, "-q"]
                 raw_t = timed(lambda: raw_dump(board.mount, plan), args.runs)
@@ -171,19 +206,25 @@ def main():
                 rows.append((name, size, raw_t, cli_t))
             finally:
                 board.stop()
-        startup = window_startup(args.window, args.runs)
+        startup = window_startup(args.window, args.bare, max(args.runs, 5))
 
-        print("ROM dump through corvane-cli against plain uncached reads (median of %d runs):"
-              % args.runs)
+        print("ROM dump through corvane-cli (whole process) against plain uncached reads, USB high"
+              " speed (median of %d runs):" % args.runs)
         print("  %-12s %12s %12s %8s" % ("cartridge", "raw MiB/s", "cli MiB/s", "cli/raw"))
         for name, size, raw_t, cli_t in rows:
             mib = size / (1 << 20)
             print("  %-12s %12.1f %12.1f %8.2f" % (name, mib / raw_t, mib / cli_t, cli_t / raw_t))
-        print("Info command (corvane-cli info, whole process): %.1f ms" % (info_time * 1000))
+        print("Info command (corvane-cli info, whole process, USB high speed): %.1f ms"
+              % (info_time * 1000))
         if startup is None:
-            print("Window start-up: not measured (needs the window program, Xvfb and xdotool)")
+            print("Window start-up: not measured (needs the window program, the bare dialog, Xvfb"
+                  " and xdotool)")
         else:
-            print("Window start-up (process start to mapped window, Xvfb): %.0f ms" % (startup * 1000))
+            program, dialog, size = startup
+            print("Window start-up to a mapped window (Xvfb, median of %d): %.0f ms; a bare Qt"
+                  " dialog of the same size (%dx%d): %.0f ms; ratio %.2f (goal <= 1.2)"
+                  % (max(args.runs, 5), program * 1000, size[0], size[1], dialog * 1000,
+                     program / dialog))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0

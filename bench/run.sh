@@ -16,10 +16,12 @@ fi
 echo "== The programs against the virtual board"
 python3 "$here/bench/bench_programs.py" --runs "$runs" \
     --cli "$build/app/cli/corvane-cli" --vboard "$build/tools/vboard/corvane-vboard" \
-    --mkcart "$build/tools/mkcart/corvane-mkcart" --window "$build/app/corvane"
+    --mkcart "$build/tools/mkcart/corvane-mkcart" --window "$build/app/corvane" \
+    --bare "$build/bench/corvane-bench-bare-dialog"
 echo
-echo "== The cartridge worker against plain reads (whole run and its parts)"
-"$build/bench/corvane-bench-worker" "$runs" 2>/dev/null | grep -v '^  |' | grep -v '^corvane-vboard:'
+echo "== Every cartridge operation at USB speeds against the least time its exchanges need"
+# Full speed once: its times are the board's, hardly the machine's.
+"$build/bench/corvane-bench-worker" "$runs" 1 2>/dev/null | grep -v '^corvane-vboard:'
 echo
 echo "== The virtual board's raw throughput"
 "$build/bench/corvane-bench-vboard" 2>/dev/null | grep -v '^corvane-vboard:'
