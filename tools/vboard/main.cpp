@@ -528,12 +528,14 @@ int main(int argc, char** argv) {
     }
     gLabelFile = o.label + "\n";
     if (o.boardConfig.usb != UsbSpeed::Unlimited) {
-        // The transfer times are waited for with sleeps: as exact as the
-        // kernel can make them (the default slack is 50 us), and woken ahead
-        // of ordinary processes, as a device keeps its own time whatever the
-        // host is busy with. The loop only ever sleeps or answers, so the
-        // real-time class costs the rest of the machine no more time than the
-        // answers themselves; where it is not allowed the board runs as it is.
+        // The board waits out every transfer's time (a sleep, then the
+        // clock for the last 100 us): its wake-ups should be as exact as the
+        // kernel can make them (the default slack is 50 us) and come ahead of
+        // ordinary processes, as a device keeps its own time whatever the
+        // host is busy with. The loop sleeps, answers, or watches the clock
+        // for at most 100 us per transfer, so the real-time class takes
+        // little from the rest of the machine; where it is not allowed the
+        // board runs as it is.
         ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
         sched_param rt{};
         rt.sched_priority = 1;
