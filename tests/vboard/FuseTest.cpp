@@ -7,6 +7,7 @@
 #include "device/Link.h"
 #include "tools/vboard/PrivateMount.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace corvane::vboard {
@@ -145,6 +146,25 @@ TEST_F(Fuse, TransientFaultsFailCallsAndTheRomIsKeptAtStop) {
         uint8_t b[16];
         CHECK_OR(2, readUnbuffered(point + "/DUMP.ROM", b, 16, 0) == -1);
         CHECK_OR(3, platform().fileSize(point + "/DUMP.ROM") == 0x100000);
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+// At full speed a 16 KiB read takes at least its command, status and data
+// stages (a lower bound only: the machine may add time, never take it away).
+TEST_F(Fuse, UsbSpeedPacesTheReads) {
+    mkcart::GbSpec spec;
+    const std::string image = dir + "/usb.gb";
+    std::string error;
+    ASSERT_TRUE(mkcart::writeFileAtomic(image, mkcart::makeGbImage(spec), &error)) << error;
+    const int rc = run({"--cart", image, "--usb", "full"}, [&](const std::string&) {
+        CHECK_OR(1, findBoard() == 1);
+        std::vector<uint8_t> bank(0x4000);
+        const auto t0 = std::chrono::steady_clock::now();
+        CHECK_OR(2, readDataFile(0, bank.data(), 0x4000) == 0x4000);
+        const auto took = std::chrono::steady_clock::now() - t0;
+        CHECK_OR(3, took >= std::chrono::nanoseconds(usbTransferNs(UsbSpeed::Full, 0x4000)));
         return 0;
     });
     EXPECT_EQ(rc, 0);
