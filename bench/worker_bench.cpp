@@ -148,10 +148,15 @@ public:
         inner_.close(h);
     }
     int64_t fileSize(const std::string& p) override { return inner_.fileSize(p); }
-    bool replaceFile(const std::string& f, const std::string& t) override {
-        return inner_.replaceFile(f, t);
+    Handle openOutput(const std::string& p, int64_t size, std::string* error) override {
+        return inner_.openOutput(p, size, error);
     }
-    bool removeFile(const std::string& p) override { return inner_.removeFile(p); }
+    bool closeOutput(Handle h, bool keep, std::string* error) override {
+        board_.erase(h);
+        return inner_.closeOutput(h, keep, error);
+    }
+    Handle lockBoard(const std::string& key) override { return inner_.lockBoard(key); }
+    void unlockBoard(Handle lock) override { inner_.unlockBoard(lock); }
 
 private:
     Platform& inner_;
