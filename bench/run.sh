@@ -20,8 +20,8 @@ python3 "$here/bench/bench_programs.py" --runs "$runs" \
     --bare "$build/bench/corvane-bench-bare-dialog"
 echo
 echo "== Every cartridge operation at USB speeds against the least time its exchanges need"
-# Full speed once: its times are the board's, hardly the machine's.
-"$build/bench/corvane-bench-worker" "$runs" 1 2>/dev/null | grep -v '^corvane-vboard:'
+# Full speed twice: its times are mostly the board's.
+"$build/bench/corvane-bench-worker" "$runs" 2 2>/dev/null | grep -v '^corvane-vboard:'
 echo
 echo "== The virtual board's raw throughput"
 "$build/bench/corvane-bench-vboard" 2>/dev/null | grep -v '^corvane-vboard:'
