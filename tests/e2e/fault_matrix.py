@@ -237,6 +237,8 @@ def main():
     vboard.enter_private_namespace("CORVANE_FAULT_MATRIX_NAMESPACE")
     tools = {k: os.path.abspath(getattr(args, k)) for k in ("cli", "vboard", "mkcart")}
     work = tempfile.mkdtemp(prefix="corvane-faults-")
+    # The save vault of the runs' writes stays in the work folder.
+    os.environ["XDG_DATA_HOME"] = os.path.join(work, "data")
     started = time.time()
     ops = [op for op in make_ops(tools["mkcart"], work) if not args.only or args.only in op.name]
     runner = Runner(tools, work)
