@@ -10,7 +10,9 @@
 //            held open: the board scan as one read of the identity block,
 //            then the program's own command writes, sector for sector and
 //            write for write, and its answer reads, each exactly the answer
-//            rounded up to whole sectors; an erase is polled without pause;
+//            rounded up to whole sectors (a save write's included: the old
+//            save read twice and the header read for the save vault); an
+//            erase is polled without pause;
 //   program  the operation run itself (corvane::OperationRun, as the window's
 //            worker and corvane-cli run it), its output file in memory.
 //
@@ -410,6 +412,17 @@ struct Side {
     }
 };
 
+// Before a save write the old save is read twice and kept with the
+// cartridge's header (its first 512 bytes) in the save vault.
+void keepOldSave(Plain& p, const Case& c, const std::function<void()>& readSave) {
+    readSave();
+    readSave();
+    if (c.kind == Kind::GbaSave) {
+        p.send({Sector(group::Gba, cmd::GbaRomRead)});
+    }
+    p.read(true, 0, 0x200);
+}
+
 bool plainRun(const std::string& mount, UsbSpeed speed, const Case& c,
               const std::vector<uint8_t>& rom, Side* side) {
     const auto t0 = Clock::now();
@@ -426,9 +439,17 @@ bool plainRun(const std::string& mount, UsbSpeed speed, const Case& c,
         plainGbaRom(p, c.size);
         break;
     case Kind::GbSave:
+        if (c.write) {
+            keepOldSave(p, c, [&] { plainGbSave(p, c.size, false); });
+        }
         plainGbSave(p, c.size, c.write);
         break;
     case Kind::GbaSave:
+        if (c.write) {
+            Case read = c;
+            read.write = false;
+            keepOldSave(p, c, [&] { plainGbaSave(p, read); });
+        }
         plainGbaSave(p, c);
         break;
     case Kind::GbFlash:
@@ -461,7 +482,7 @@ struct ProgramResult {
 };
 
 ProgramResult programRun(const std::string& mount, UsbSpeed speed, const Case& c,
-                         const std::string& file) {
+                         const std::string& file, const std::string& vaultRoot) {
     static const int32_t kOps[][2] = {{kGbReadRom, kGbReadRom},
                                       {kGbaReadRom, kGbaReadRom},
                                       {kGbReadSave, kGbWriteSave},
@@ -476,6 +497,7 @@ ProgramResult programRun(const std::string& mount, UsbSpeed speed, const Case& c
     run.ramSize = static_cast<int32_t>(c.size);
     run.ramType = c.ramType;
     run.flash16Bit = 1;
+    run.vaultRoot = vaultRoot;
 
     CountingPlatform counting(nativePlatform(), mount, speed);
     setPlatform(&counting);
@@ -563,7 +585,7 @@ int runBoard(const std::string& mount, UsbSpeed speed, const Board& b, int reps,
                 std::fprintf(stderr, "%s: the plain exchange failed\n", c.name);
                 return 1;
             }
-            const ProgramResult r = programRun(mount, speed, c, writes ? in : out);
+            const ProgramResult r = programRun(mount, speed, c, writes ? in : out, dir + "/vault");
             if (!r.ok || (!writes && i == 0 && !sameFile(out, b.expected))) {
                 std::fprintf(stderr, "%s: the program's run failed or its dump differs\n", c.name);
                 return 1;
