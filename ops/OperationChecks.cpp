@@ -59,35 +59,43 @@ int32_t readOf(int32_t operation) {
     }
 }
 
+// A read of the run's own (a read-back, a second read): the run's request
+// with an operation and a buffer of its own, its lines and progress the
+// run's, stopped by the run's cancellation. The run's own fields stay as
+// they are, so a front end reading them meanwhile sees nothing change.
+class ReadBack final : public ScriptWorker {
+public:
+    ReadBack(OperationRun& run, int32_t readOperation, uint8_t* into, int32_t size) : run_(run) {
+        operation = readOperation;
+        romSize = readOperation == kGbReadRom || readOperation == kGbaReadRom ? size : run.romSize;
+        ramSize = run.ramSize;
+        ramType = run.ramType;
+        flash16Bit = run.flash16Bit;
+        clockBytes = 0; // the save alone: a clock moves on by itself
+        transferBuf = into;
+        transferSize = size;
+        pollDelayHook = run.pollDelayHook;
+        muteRunnerMessages = true;
+    }
+    std::string scriptFile() const override { return run_.scriptFile(); }
+    void logText(const std::string& utf8) override { run_.logText(utf8); }
+    void logMessage(const char* sourceText) override { run_.logMessage(sourceText); }
+    void logScriptError(const std::string& utf8) override { run_.logScriptError(utf8); }
+    void progress(int32_t ile, int32_t max) override { run_.progress(ile, max); }
+    bool cancelRequested() const override { return run_.cancelRequested(); }
+
+private:
+    OperationRun& run_;
+};
+
 } // namespace
 
 bool OperationRun::readAgain(int32_t readOperation, uint8_t* into, int32_t size) {
-    const int32_t savedOperation = operation;
-    uint8_t* const savedBuf = transferBuf;
-    const int32_t savedSize = transferSize;
-    const int32_t savedPos = transferPos;
-    const int32_t savedRomSize = romSize;
-    const int32_t savedClockBytes = clockBytes;
-    operation = readOperation;
-    clockBytes = 0; // the save alone: a clock moves on by itself
-    transferBuf = into;
-    transferSize = size;
-    transferPos = 0;
-    if (readOperation == kGbReadRom || readOperation == kGbaReadRom) {
-        romSize = size;
+    ReadBack reader(*this, readOperation, into, size);
+    const bool ok = runScript(reader);
+    if (ok && reader.transferPos < size) {
+        std::memset(into + reader.transferPos, 0, static_cast<size_t>(size - reader.transferPos));
     }
-    muteRunnerMessages = true;
-    const bool ok = runScript(*this);
-    muteRunnerMessages = false;
-    if (ok && transferPos < size) {
-        std::memset(into + transferPos, 0, static_cast<size_t>(size - transferPos));
-    }
-    operation = savedOperation;
-    transferBuf = savedBuf;
-    transferSize = savedSize;
-    transferPos = savedPos;
-    romSize = savedRomSize;
-    clockBytes = savedClockBytes;
     return ok;
 }
 

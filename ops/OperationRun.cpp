@@ -74,12 +74,6 @@ const char* saveKindName(int32_t kind) {
     }
 }
 
-// True while the board still answers on its information file.
-bool boardAnswers() {
-    uint8_t block[kDeviceInfoSize] = {};
-    return readInfoFile(kDeviceInfoOffset, block, kDeviceInfoSize) == kDeviceInfoSize;
-}
-
 } // namespace
 
 std::string fillIn(std::string message, std::initializer_list<std::string> values) {
@@ -291,13 +285,6 @@ int OperationRun::execute() {
 
     if (!runScript(*this)) {
         return cancelledOr(0, writesCartridge ? Step::Writing : Step::Reading);
-    }
-    // Some save accesses report no failure of their own (the board answers
-    // them in pieces); a board that went away during the transfer is caught
-    // here, before a file is written or success is claimed.
-    if (!boardAnswers()) {
-        say(msg::kGone);
-        return finish(0);
     }
     const char* const finished = finishMessage;
     if (writesCartridge) {

@@ -36,7 +36,7 @@ SQInteger raise(HSQUIRRELVM v, const char* format, ...) {
 
 bool stopRequested(HSQUIRRELVM v) {
     const auto* w = static_cast<const ScriptWorker*>(sq_getforeignptr(v));
-    if (w == nullptr || w->cancelFlag.load() == 0) {
+    if (w == nullptr || !w->cancelRequested()) {
         return false;
     }
     sq_throwerror(v, kCancelled);

@@ -72,7 +72,7 @@ void announce(ScriptWorker& w, const char* message) {
 }
 
 bool cancelled(const ScriptWorker& w) {
-    return w.cancelFlag.load() != 0;
+    return w.cancelRequested();
 }
 
 // One byte at GB bus address 0, the flash chip's status while it erases.
@@ -422,7 +422,7 @@ void scriptPrint(HSQUIRRELVM v, const SQChar* format, ...) {
 
 void scriptError(HSQUIRRELVM v, const SQChar* format, ...) {
     auto* worker = static_cast<ScriptWorker*>(sq_getforeignptr(v));
-    if (worker == nullptr || worker->cancelFlag.load() != 0) {
+    if (worker == nullptr || worker->cancelRequested()) {
         return;
     }
     char text[1024] = {};

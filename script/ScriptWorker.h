@@ -55,6 +55,9 @@ public:
     // Raised from another thread to stop the run between two exchanges with
     // the board (or an erase wait); 0 or 1.
     std::atomic<int> cancelFlag{0};
+    // What the natives and the erase waits ask: cancelFlag, or the flag of
+    // the run a worker reads for.
+    virtual bool cancelRequested() const { return cancelFlag.load() != 0; }
 
     // How an erase wait pauses between two status reads. Empty: the thread
     // sleeps for the time asked. Tests put a shorter pause here; the waits
