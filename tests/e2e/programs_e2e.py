@@ -15,6 +15,7 @@ import json
 import os
 import pathlib
 import shutil
+import signal
 import stat
 import struct
 import subprocess
@@ -844,6 +845,51 @@ class Trust(CliTestCase):
             self.assertEqual(read(back), old)
             self.failed(cli("vault", "restore", fresh), "is not a copy in the vault")
         self.assertEqual(read(image[:-3] + ".sav"), old)
+
+
+class LostCommands(CliTestCase):
+    """Commands the board ignores although their writes succeeded: only a read-back tells."""
+
+    def test_verified_writes_catch_lost_commands(self):
+        image = self.path("lossy.gb")
+        mkcart("gb", "-o", image, "--mbc", "mbc5", "--rom-size", "64K", "--ram-size", "32K",
+               "--sav")
+        fresh = self.path("lossy.new.sav")
+        with open(fresh, "wb") as f:
+            f.write(os.urandom(32768))
+        with Board("LOSSY", "--cart", image, "--drop-commands", "0.05", "--fault-seed", "4"):
+            result = cli("--json", "write-save", fresh)
+            self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+            self.assertRegex(result.stderr, r"Verify failed: \d+ bytes differ from the file, "
+                                            r"the first at 0x[0-9A-F]+\.")
+            report = json.loads(result.stdout)
+            self.assertEqual(report["ok"], False)
+        rom = self.path("lossy.rom.gb")
+        mkcart("gb", "-o", rom, "--mbc", "mbc5", "--rom-size", "256K")
+        with Board("LOSSY-FLASH", "--erased", "--flash", "16", "--flash-size", "1M",
+                   "--erase-ms", "50", "--drop-commands", "0.02", "--fault-seed", "9"):
+            result = self.failed(cli("flash", rom, timeout=300), "the operation failed")
+            self.assertRegex(result.stdout, r"Verify failed: \d+ bytes differ from the file, "
+                                            r"the first at 0x[0-9A-F]+\.")
+
+
+class Interrupt(CliTestCase):
+    def test_ctrl_c_stops_a_dump_and_keeps_the_old_file(self):
+        image = self.path("slow.gb")
+        mkcart("gb", "-o", image, "--mbc", "mbc5", "--rom-size", "2M")
+        out = self.path("slow.dump.gb")
+        with open(out, "wb") as f:
+            f.write(b"the earlier dump")
+        # At full speed 2 MiB take about two seconds: time enough to interrupt.
+        with Board("SLOW", "--cart", image, "--usb", "full"):
+            proc = subprocess.Popen([TOOLS["cli"], "dump-rom", out], stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, text=True)
+            time.sleep(1.0)
+            proc.send_signal(signal.SIGINT)
+            stdout, stderr = proc.communicate(timeout=60)
+        self.assertNotEqual(proc.returncode, 0, stdout + stderr)
+        self.assertIn("Cancelled; no file was written.", stdout + stderr)
+        self.assertEqual(read(out), b"the earlier dump")
 
 
 class Window(CliTestCase):
