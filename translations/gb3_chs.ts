@@ -55,6 +55,142 @@
         <source>Save file error.</source>
         <translation>保存文件错误。</translation>
     </message>
+    <message>
+        <source>A %1 save of %2 bytes does not exist: SRAM saves hold 32 or 64 KiB, FLASH saves 64 or 128 KiB, EEPROM saves 512 or 8192 bytes. Nothing was done.</source>
+        <translation>不存在 %2 字节的 %1 存档：SRAM 存档为 32 或 64 KiB，FLASH 存档为 64 或 128 KiB，EEPROM 存档为 512 或 8192 字节。未进行任何操作。</translation>
+    </message>
+    <message>
+        <source>The device did not give its link key; the cartridge was not touched.</source>
+        <translation>设备未提供其链接密钥；未改动卡带。</translation>
+    </message>
+    <message>
+        <source>The ROM file is empty; the cartridge was not touched.</source>
+        <translation>ROM 文件为空；未改动卡带。</translation>
+    </message>
+    <message>
+        <source>No flash chip answers: the cartridge is not a flash cartridge, or the slot is empty. The cartridge was not touched.</source>
+        <translation>没有闪存芯片应答：该卡带不是烧录卡，或卡槽为空。未改动卡带。</translation>
+    </message>
+    <message>
+        <source>The ROM file holds %1 bytes, more than the flash chip&apos;s %2 bytes; the cartridge was not touched.</source>
+        <translation>ROM 文件有 %1 字节，超过闪存芯片的 %2 字节；未改动卡带。</translation>
+    </message>
+    <message>
+        <source>The file cannot be written: %1</source>
+        <translation>无法写入文件：%1</translation>
+    </message>
+    <message>
+        <source>The board is in use by another program; try again when it has finished.</source>
+        <translation>读卡板正被另一个程序使用；请在其结束后再试。</translation>
+    </message>
+    <message>
+        <source>The cartridge in the board is not the one Info found (it was changed, or the settings name another system); run Info again. Nothing was done.</source>
+        <translation>读卡板中的卡带不是“信息”所识别的那一盘（卡带已更换，或设置中选择了另一种主机）；请重新执行“信息”。未进行任何操作。</translation>
+    </message>
+    <message>
+        <source>The save file holds %1 bytes, more than the %2-byte save; the cartridge was not touched.</source>
+        <translation>存档文件有 %1 字节，超过 %2 字节的存档容量；未改动卡带。</translation>
+    </message>
+    <message>
+        <source>The save file&apos;s last %1 bytes are a clock; only its %2 bytes of save memory are written.</source>
+        <translation>存档文件最后的 %1 字节是时钟数据；只写入其中 %2 字节的存档内容。</translation>
+    </message>
+    <message>
+        <source>Cancelled; no file was written.</source>
+        <translation>已取消；未写入任何文件。</translation>
+    </message>
+    <message>
+        <source>Cancelled; the cartridge was not touched.</source>
+        <translation>已取消；未改动卡带。</translation>
+    </message>
+    <message>
+        <source>Cancelled: the cartridge&apos;s save is now partly written.</source>
+        <translation>已取消：卡带的存档现在只写入了一部分。</translation>
+    </message>
+    <message>
+        <source>Cancelled: the cartridge&apos;s ROM is now partly written.</source>
+        <translation>已取消：卡带的 ROM 现在只写入了一部分。</translation>
+    </message>
+    <message>
+        <source>Cancelled while verifying: the data were written but not checked.</source>
+        <translation>校验时已取消：数据已写入，但未经校验。</translation>
+    </message>
+    <message>
+        <source>CRC-32: %1</source>
+        <translation>CRC-32：%1</translation>
+    </message>
+    <message>
+        <source>SHA-1: %1</source>
+        <translation>SHA-1：%1</translation>
+    </message>
+    <message>
+        <source>Header check: the %1 holds.</source>
+        <translation>卡带头校验：%1正确。</translation>
+    </message>
+    <message>
+        <source>Warning: the %1 does not hold (stored %2, computed %3). The contacts may be dirty, or the ROM size or controller chosen may be wrong: clean the contacts, check the settings and dump again.</source>
+        <translation>警告：%1不正确（记录值 %2，计算值 %3）。可能是触点脏污，或所选的 ROM 容量或控制器不对：请清洁触点、检查设置后重新读取。</translation>
+    </message>
+    <message>
+        <source>header checksum</source>
+        <translation>卡带头校验和</translation>
+    </message>
+    <message>
+        <source>global checksum</source>
+        <translation>全局校验和</translation>
+    </message>
+    <message>
+        <source>complement check</source>
+        <translation>补码校验</translation>
+    </message>
+    <message>
+        <source>A known good dump: %1 [%2]</source>
+        <translation>已知的正确转储：%1 [%2]</translation>
+    </message>
+    <message>
+        <source>Not in the known dump lists. Homebrew, flash cartridges and revisions the lists lack are not in them: this alone says nothing against the dump.</source>
+        <translation>不在已知转储列表中。自制游戏、烧录卡以及列表中缺少的版本都不在其中：仅凭这一点并不说明转储有误。</translation>
+    </message>
+    <message>
+        <source>Reading the ROM a second time to compare...</source>
+        <translation>正在第二次读取 ROM 以进行比较...</translation>
+    </message>
+    <message>
+        <source>The two reads differ in %1 bytes, the first at 0x%2: the dump is not reliable. Clean the contacts and dump again.</source>
+        <translation>两次读取有 %1 字节不同，第一处在 0x%2：此转储不可靠。请清洁触点后重新读取。</translation>
+    </message>
+    <message>
+        <source>The two reads are the same.</source>
+        <translation>两次读取完全相同。</translation>
+    </message>
+    <message>
+        <source>Reading the data back to verify them...</source>
+        <translation>正在读回数据以进行校验...</translation>
+    </message>
+    <message>
+        <source>Verify failed: %1 bytes differ from the file, the first at 0x%2.</source>
+        <translation>校验失败：有 %1 字节与文件不同，第一处在 0x%2。</translation>
+    </message>
+    <message>
+        <source>Verified: the cartridge holds the file&apos;s data.</source>
+        <translation>校验通过：卡带中的数据与文件一致。</translation>
+    </message>
+    <message>
+        <source>Reading the cartridge&apos;s save twice to keep a copy in the vault...</source>
+        <translation>正在读取卡带存档两次，以便在存档库中保留一份副本...</translation>
+    </message>
+    <message>
+        <source>The save read differently twice (%1 bytes, the first at 0x%2): the connection is unstable. Nothing was written; clean the contacts and try again.</source>
+        <translation>两次读取的存档不同（%1 字节，第一处在 0x%2）：连接不稳定。未写入任何内容；请清洁触点后重试。</translation>
+    </message>
+    <message>
+        <source>The cartridge&apos;s save was kept in the vault: %1</source>
+        <translation>卡带的存档已保存到存档库：%1</translation>
+    </message>
+    <message>
+        <source>The save could not be kept in the vault (%1); nothing was written.</source>
+        <translation>无法将存档保存到存档库（%1）；未写入任何内容。</translation>
+    </message>
 </context>
 <context>
     <name>FirmwareUpdateTab</name>
@@ -405,6 +541,22 @@
         <source>%1, %2 left</source>
         <translation>%1，剩余 %2</translation>
     </message>
+    <message>
+        <source>Board location: </source>
+        <translation>读卡板位置：</translation>
+    </message>
+    <message>
+        <source>More boards are attached: %1. The one above is used; unplug the others to use another.</source>
+        <translation>还连接了其他读卡板：%1。当前使用的是上面这一块；如需使用其他读卡板，请拔下其余的。</translation>
+    </message>
+    <message>
+        <source>The board is in use by another program; try again when it has finished.</source>
+        <translation>读卡板正被另一个程序使用；请在其结束后再试。</translation>
+    </message>
+    <message>
+        <source>Warning: the cartridge&apos;s header read differently twice: the connection is unstable. Clean the contacts and try again.</source>
+        <translation>警告：两次读取的卡带头不同：连接不稳定。请清洁触点后重试。</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -469,6 +621,14 @@
     <message>
         <source>The shared script is missing beside the cartridge script:</source>
         <translation>卡带脚本旁缺少共用脚本：</translation>
+    </message>
+    <message>
+        <source>The flash chip did not finish erasing within 10 minutes: the cartridge may not be a flash cartridge, or its chip needs other commands.</source>
+        <translation>闪存芯片在 10 分钟内未完成擦除：该卡带可能不是烧录卡，或其芯片需要其他命令。</translation>
+    </message>
+    <message>
+        <source>The save chip did not finish erasing within a minute: the cartridge&apos;s save may not be a flash chip.</source>
+        <translation>存档芯片在 1 分钟内未完成擦除：卡带的存档可能不是闪存芯片。</translation>
     </message>
 </context>
 <context>
@@ -675,6 +835,10 @@
     <message>
         <source>Update firmware successful.</source>
         <translation>固件更新成功。</translation>
+    </message>
+    <message>
+        <source>The board is in use by another program; try again when it has finished.</source>
+        <translation>读卡板正被另一个程序使用；请在其结束后再试。</translation>
     </message>
 </context>
 </TS>

@@ -55,6 +55,142 @@
         <source>Save file error.</source>
         <translation>ファイル保存エラー。</translation>
     </message>
+    <message>
+        <source>A %1 save of %2 bytes does not exist: SRAM saves hold 32 or 64 KiB, FLASH saves 64 or 128 KiB, EEPROM saves 512 or 8192 bytes. Nothing was done.</source>
+        <translation>%2 バイトの %1 セーブは存在しません。SRAM セーブは 32 または 64 KiB、FLASH セーブは 64 または 128 KiB、EEPROM セーブは 512 または 8192 バイトです。何も行っていません。</translation>
+    </message>
+    <message>
+        <source>The device did not give its link key; the cartridge was not touched.</source>
+        <translation>デバイスからリンクキーを取得できませんでした。カートリッジには触れていません。</translation>
+    </message>
+    <message>
+        <source>The ROM file is empty; the cartridge was not touched.</source>
+        <translation>ROM ファイルが空です。カートリッジには触れていません。</translation>
+    </message>
+    <message>
+        <source>No flash chip answers: the cartridge is not a flash cartridge, or the slot is empty. The cartridge was not touched.</source>
+        <translation>フラッシュチップが応答しません。書き込み可能なカートリッジではないか、スロットが空です。カートリッジには触れていません。</translation>
+    </message>
+    <message>
+        <source>The ROM file holds %1 bytes, more than the flash chip&apos;s %2 bytes; the cartridge was not touched.</source>
+        <translation>ROM ファイルは %1 バイトで、フラッシュチップの %2 バイトを超えています。カートリッジには触れていません。</translation>
+    </message>
+    <message>
+        <source>The file cannot be written: %1</source>
+        <translation>ファイルに書き込めません：%1</translation>
+    </message>
+    <message>
+        <source>The board is in use by another program; try again when it has finished.</source>
+        <translation>ボードは別のプログラムが使用中です。その処理が終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>The cartridge in the board is not the one Info found (it was changed, or the settings name another system); run Info again. Nothing was done.</source>
+        <translation>ボードのカートリッジは「情報」で検出したものではありません（差し替えられたか、設定が別の機種になっています）。もう一度「情報」を実行してください。何も行っていません。</translation>
+    </message>
+    <message>
+        <source>The save file holds %1 bytes, more than the %2-byte save; the cartridge was not touched.</source>
+        <translation>セーブファイルは %1 バイトで、%2 バイトのセーブより大きいです。カートリッジには触れていません。</translation>
+    </message>
+    <message>
+        <source>The save file&apos;s last %1 bytes are a clock; only its %2 bytes of save memory are written.</source>
+        <translation>セーブファイルの最後の %1 バイトは時計のデータです。セーブメモリの %2 バイトだけを書き込みます。</translation>
+    </message>
+    <message>
+        <source>Cancelled; no file was written.</source>
+        <translation>キャンセルしました。ファイルは書き込んでいません。</translation>
+    </message>
+    <message>
+        <source>Cancelled; the cartridge was not touched.</source>
+        <translation>キャンセルしました。カートリッジには触れていません。</translation>
+    </message>
+    <message>
+        <source>Cancelled: the cartridge&apos;s save is now partly written.</source>
+        <translation>キャンセルしました。カートリッジのセーブは途中まで書き込まれた状態です。</translation>
+    </message>
+    <message>
+        <source>Cancelled: the cartridge&apos;s ROM is now partly written.</source>
+        <translation>キャンセルしました。カートリッジの ROM は途中まで書き込まれた状態です。</translation>
+    </message>
+    <message>
+        <source>Cancelled while verifying: the data were written but not checked.</source>
+        <translation>検証中にキャンセルしました。データは書き込みましたが、検証していません。</translation>
+    </message>
+    <message>
+        <source>CRC-32: %1</source>
+        <translation>CRC-32：%1</translation>
+    </message>
+    <message>
+        <source>SHA-1: %1</source>
+        <translation>SHA-1：%1</translation>
+    </message>
+    <message>
+        <source>Header check: the %1 holds.</source>
+        <translation>ヘッダーチェック：%1は正しいです。</translation>
+    </message>
+    <message>
+        <source>Warning: the %1 does not hold (stored %2, computed %3). The contacts may be dirty, or the ROM size or controller chosen may be wrong: clean the contacts, check the settings and dump again.</source>
+        <translation>警告：%1が一致しません（記録値 %2、計算値 %3）。端子の汚れ、または ROM 容量やコントローラーの選択の誤りが考えられます。端子を清掃し、設定を確認してからもう一度ダンプしてください。</translation>
+    </message>
+    <message>
+        <source>header checksum</source>
+        <translation>ヘッダーチェックサム</translation>
+    </message>
+    <message>
+        <source>global checksum</source>
+        <translation>グローバルチェックサム</translation>
+    </message>
+    <message>
+        <source>complement check</source>
+        <translation>補数チェック</translation>
+    </message>
+    <message>
+        <source>A known good dump: %1 [%2]</source>
+        <translation>既知の正しいダンプ：%1 [%2]</translation>
+    </message>
+    <message>
+        <source>Not in the known dump lists. Homebrew, flash cartridges and revisions the lists lack are not in them: this alone says nothing against the dump.</source>
+        <translation>既知のダンプの一覧にはありません。自作ソフト、書き込み可能なカートリッジ、一覧にない版は載っていないので、それだけでダンプが誤りとは言えません。</translation>
+    </message>
+    <message>
+        <source>Reading the ROM a second time to compare...</source>
+        <translation>比較のため ROM をもう一度読み込んでいます...</translation>
+    </message>
+    <message>
+        <source>The two reads differ in %1 bytes, the first at 0x%2: the dump is not reliable. Clean the contacts and dump again.</source>
+        <translation>2 回の読み込みで %1 バイトが異なります（最初は 0x%2）。このダンプは信頼できません。端子を清掃してもう一度ダンプしてください。</translation>
+    </message>
+    <message>
+        <source>The two reads are the same.</source>
+        <translation>2 回の読み込みは一致しました。</translation>
+    </message>
+    <message>
+        <source>Reading the data back to verify them...</source>
+        <translation>検証のためデータを読み戻しています...</translation>
+    </message>
+    <message>
+        <source>Verify failed: %1 bytes differ from the file, the first at 0x%2.</source>
+        <translation>検証に失敗しました。%1 バイトがファイルと異なります（最初は 0x%2）。</translation>
+    </message>
+    <message>
+        <source>Verified: the cartridge holds the file&apos;s data.</source>
+        <translation>検証しました。カートリッジのデータはファイルと一致します。</translation>
+    </message>
+    <message>
+        <source>Reading the cartridge&apos;s save twice to keep a copy in the vault...</source>
+        <translation>保管庫に控えを残すため、カートリッジのセーブを 2 回読み込んでいます...</translation>
+    </message>
+    <message>
+        <source>The save read differently twice (%1 bytes, the first at 0x%2): the connection is unstable. Nothing was written; clean the contacts and try again.</source>
+        <translation>セーブを 2 回読み込んだ結果が異なります（%1 バイト、最初は 0x%2）。接続が不安定です。何も書き込んでいません。端子を清掃してもう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>The cartridge&apos;s save was kept in the vault: %1</source>
+        <translation>カートリッジのセーブを保管庫に保存しました：%1</translation>
+    </message>
+    <message>
+        <source>The save could not be kept in the vault (%1); nothing was written.</source>
+        <translation>セーブを保管庫に保存できませんでした（%1）。何も書き込んでいません。</translation>
+    </message>
 </context>
 <context>
     <name>FirmwareUpdateTab</name>
@@ -405,6 +541,22 @@
         <source>%1, %2 left</source>
         <translation>%1、残り %2</translation>
     </message>
+    <message>
+        <source>Board location: </source>
+        <translation>ボードの場所：</translation>
+    </message>
+    <message>
+        <source>More boards are attached: %1. The one above is used; unplug the others to use another.</source>
+        <translation>ほかにもボードが接続されています：%1。上のボードを使います。別のボードを使うには、ほかのボードを外してください。</translation>
+    </message>
+    <message>
+        <source>The board is in use by another program; try again when it has finished.</source>
+        <translation>ボードは別のプログラムが使用中です。その処理が終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>Warning: the cartridge&apos;s header read differently twice: the connection is unstable. Clean the contacts and try again.</source>
+        <translation>警告：カートリッジのヘッダーを 2 回読み込んだ結果が異なります。接続が不安定です。端子を清掃してもう一度お試しください。</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -469,6 +621,14 @@
     <message>
         <source>The shared script is missing beside the cartridge script:</source>
         <translation>カートリッジスクリプトの隣に共通スクリプトがありません：</translation>
+    </message>
+    <message>
+        <source>The flash chip did not finish erasing within 10 minutes: the cartridge may not be a flash cartridge, or its chip needs other commands.</source>
+        <translation>フラッシュチップの消去が 10 分以内に終わりませんでした。書き込み可能なカートリッジではないか、チップに別のコマンドが必要です。</translation>
+    </message>
+    <message>
+        <source>The save chip did not finish erasing within a minute: the cartridge&apos;s save may not be a flash chip.</source>
+        <translation>セーブチップの消去が 1 分以内に終わりませんでした。カートリッジのセーブはフラッシュチップではない可能性があります。</translation>
     </message>
 </context>
 <context>
@@ -675,6 +835,10 @@
     <message>
         <source>Update firmware successful.</source>
         <translation>ファームウェアの更新に成功しました。</translation>
+    </message>
+    <message>
+        <source>The board is in use by another program; try again when it has finished.</source>
+        <translation>ボードは別のプログラムが使用中です。その処理が終わってからもう一度お試しください。</translation>
     </message>
 </context>
 </TS>
