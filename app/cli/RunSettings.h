@@ -1,0 +1,31 @@
+// What a transfer is set up with: the system, the controller's script, the
+// sizes, the save kind and the clock, from the options where given and from
+// the cartridge's header and the game table otherwise (what the window's
+// settings panel holds).
+#pragma once
+
+#include "app/cli/Options.h"
+#include "cart/ClockBlock.h"
+#include "cart/Identify.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace corvane::cli {
+
+struct RunSettings {
+    int system = -1; // 0 GB/GBC, 1 GBA
+    int32_t romSize = 0;
+    int32_t ramSize = 0;
+    int32_t ramType = 0;
+    ClockKind clock = ClockKind::None;
+    std::string script; // file name in the mapper folder
+};
+
+// False (after saying what is missing) when the settings cannot be settled.
+// `scan` is what a look through a GBA ROM found, when one was made.
+bool settleSettings(const Options& o, const CartridgeReport& report,
+                    const std::optional<GbaSaveScan>& scan, RunSettings* out);
+
+} // namespace corvane::cli

@@ -1,0 +1,46 @@
+#include "app/cli/VaultCommands.h"
+
+#include "app/cli/Json.h"
+#include "app/cli/Output.h"
+#include "ops/Vault.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace corvane::cli {
+
+int listVault() {
+    const std::vector<vault::Copy> copies = vault::list(vault::defaultRoot());
+    std::vector<Json> list;
+    for (const vault::Copy& c : copies) {
+        std::printf("%s\t%s\t%lld\t%s\n", c.title.c_str(), c.time.c_str(),
+                    static_cast<long long>(c.size), c.path.c_str());
+        Json j;
+        j.set("title", c.title).set("time", c.time).set("size", c.size).set("path", c.path);
+        list.push_back(j);
+    }
+    jsonResult().set("copies", list);
+    if (copies.empty()) {
+        std::fprintf(stderr, "corvane-cli: the vault holds no copies yet (%s)\n",
+                     vault::defaultRoot().c_str());
+    }
+    return 0;
+}
+
+bool restoreAllowed(const Options& o, const CartridgeReport& report) {
+    const std::string of = vault::titleOf(vault::defaultRoot(), o.file);
+    const std::string here = vault::folderName(vault::vaultTitle(report.identity));
+    if (of.empty()) {
+        fail(o.file + " is not a copy in the vault (" + vault::defaultRoot() +
+             "); use write-save for other files");
+        return false;
+    }
+    if (of != here && !o.force) {
+        fail(o.file + " is a copy of " + of + ", and the cartridge is " + here +
+             "; give --force to write it anyway");
+        return false;
+    }
+    return true;
+}
+
+} // namespace corvane::cli

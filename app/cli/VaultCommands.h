@@ -1,0 +1,17 @@
+// The save vault from the command line: the copies it keeps, and which
+// copy may go back into which cartridge.
+#pragma once
+
+#include "app/cli/Options.h"
+#include "cart/Identify.h"
+
+namespace corvane::cli {
+
+// Every copy in the vault, a line each: title, time, size, path.
+int listVault();
+
+// True when the file is a copy in the vault of the cartridge identified (or
+// --force says to write it anyway); false after saying why not.
+bool restoreAllowed(const Options& o, const CartridgeReport& report);
+
+} // namespace corvane::cli
