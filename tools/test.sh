@@ -1,13 +1,32 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the native build with CTest, then the
-# Qt-free library and corvane-cli cross-built for Windows (their tests run
-# under Wine when it is installed, corvane-cli.exe against the virtual board).
-# Set CORVANE_SKIP_WINDOWS=1 to leave the cross build out.
+# Sets up, builds and runs every test: the native build with CTest; the unit
+# and integration tests again built with AddressSanitizer and UndefinedBehavior-
+# Sanitizer (build-sanitize/; the FUSE tests stay out); then the Qt-free
+# library and corvane-cli cross-built for Windows (their tests run under Wine
+# when it is installed, corvane-cli.exe against the virtual board). Set
+# CORVANE_SKIP_SANITIZE=1 or CORVANE_SKIP_WINDOWS=1 to leave a part out.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$here/tools/build.sh"
 build="${CORVANE_BUILD_DIR:-$here/build}"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+
+if [ "${CORVANE_SKIP_SANITIZE:-0}" != 1 ]; then
+    echo "[test] the unit and integration tests under AddressSanitizer and UBSan"
+    san="$here/build-sanitize"
+    # Warnings are the native build's business: the sanitizers' instrumentation
+    # hides what the compiler knows of value ranges and so brings up warnings
+    # of its own.
+    cmake -S "$here" -B "$san" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=OFF \
+        -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_BENCH=OFF >/dev/null
+    ninja -C "$san" -j"$(nproc)" >/dev/null
+    # A failed allocation returns null, as without the sanitizer (the worker
+    # reports a buffer it cannot get); the meant leaks are in tools/lsan.supp.
+    ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:strict_string_checks=1:check_initialization_order=1 \
+        LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0" \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ctest --test-dir "$san" --output-on-failure -j"$(nproc)" -LE 'e2e|fuse'
+fi
 
 if [ "${CORVANE_SKIP_WINDOWS:-0}" != 1 ]; then
     # Wine runs the Windows build's tests; it is only needed here.
