@@ -5,11 +5,18 @@
 #include "ui/TabAbout.h"
 #include "workers/BoardGuard.h"
 
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 TabDialog::TabDialog(QWidget* parent) : QDialog(parent) {
+    // A dialog gets a context-help button and no minimise or maximise button
+    // on Windows, and window managers may treat it as transient: this one is
+    // the program's main window.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setWindowTitle(tr("Corvane 3.0 build - ") + buildDate());
     tabWidget = new QTabWidget;
     tabWidget->addTab(new MainTab(), tr("GB"));
@@ -30,6 +37,14 @@ void TabDialog::reject() {
         return;
     }
     QDialog::reject();
+}
+
+void TabDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool TabDialog::confirmCloseWhileBusy() {

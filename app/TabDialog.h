@@ -1,5 +1,7 @@
 // The main window: a title with the build date and the three pages "GB",
-// "Update" and "About" in a tab widget.
+// "Update" and "About" in a tab widget. It is an ordinary top-level window
+// (minimise, maximise and close buttons, no context help) that no key closes:
+// its console is the only record of what was done.
 #pragma once
 
 #include <QDialog>
@@ -17,12 +19,14 @@ public:
     static QString buildDate();
 
 public slots:
-    // Every way of closing the window (its close button, Escape) ends here.
-    // While a worker talks to the board it asks first: ending the program
-    // then can leave a cartridge or the board half written.
+    // Closing the window ends here. While a worker talks to the board it asks
+    // first: ending the program then can leave a cartridge or the board half
+    // written.
     void reject() override;
 
 protected:
+    // Escape does nothing here (a dialog would close on it).
+    void keyPressEvent(QKeyEvent* event) override;
     // Asks the user whether to close anyway; tests answer it themselves.
     virtual bool confirmCloseWhileBusy();
 

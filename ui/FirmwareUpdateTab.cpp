@@ -18,6 +18,11 @@ FirmwareUpdateTab::FirmwareUpdateTab(QWidget* parent) : QWidget(parent) {
     console->setObjectName(QStringLiteral("console"));
     progressBar->setObjectName(QStringLiteral("progressBar"));
     updateButton->setObjectName(QStringLiteral("updateButton"));
+    // Return starts or stops nothing: in the main dialog a push button would
+    // be its default button (the focused one, or the first) otherwise.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+    }
 
     buttonColumn = new QVBoxLayout;
     consoleColumn = new QVBoxLayout;

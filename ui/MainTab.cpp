@@ -50,6 +50,11 @@ MainTab::MainTab(QWidget* parent) : QWidget(parent), dialogs_(&FileDialogs::stan
     flashButton->setObjectName(QStringLiteral("flashButton"));
     readRamButton->setObjectName(QStringLiteral("readRamButton"));
     writeRamButton->setObjectName(QStringLiteral("writeRamButton"));
+    // Return starts or stops nothing: in the main dialog a push button would
+    // be its default button (the focused one, or the first) otherwise.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+    }
 
     buttonColumn = new QVBoxLayout;
     topRow = new QHBoxLayout;

@@ -1,8 +1,9 @@
 // The window around the pages: the translation choice and the built
-// translations, the main dialog (title, pages, closing while a worker runs),
-// the About page, and the console's line handling.
+// translations, the main dialog (title, pages, window buttons, closing while
+// a worker runs, key slips), the About page, and the console's line handling.
 #include "app/TabDialog.h"
 #include "app/Translation.h"
+#include "tests/support/FakePlatform.h"
 #include "ui/Console.h"
 #include "ui/FirmwareUpdateTab.h"
 #include "ui/MainTab.h"
@@ -260,12 +261,76 @@ private slots:
         dialog.close();
         QCOMPARE(dialog.asked, asked);
         QCOMPARE(dialog.isVisible(), !closed);
-        // Escape takes the same road.
-        if (!closed) {
-            QTest::keyClick(&dialog, Qt::Key_Escape);
-            QCOMPARE(dialog.asked, asked + 1);
-            QVERIFY(dialog.isVisible());
+    }
+
+    // An ordinary main window on every platform: minimise, maximise and
+    // close, no context help.
+    void windowButtons() {
+        TabDialog dialog;
+        dialog.show();
+        const Qt::WindowFlags flags = dialog.windowFlags();
+        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
+        for (Qt::WindowType hint :
+             {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
+              Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint}) {
+            QVERIFY(flags.testFlag(hint));
         }
+        QVERIFY(!flags.testFlag(Qt::WindowContextHelpButtonHint));
+    }
+
+    // No key slip starts, stops or closes anything: Return and Enter click no
+    // button, whichever has the focus, with the main page idle or running
+    // (then Cancel is its only enabled button); Escape leaves the window
+    // open, idle or running, without even asking.
+    void keySlips() {
+        corvane::test::FakePlatform fake; // a click that got through finds no drive
+        corvane::test::ScopedPlatform scoped(fake);
+        AnsweringDialog dialog;
+        dialog.answer = true;
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto* tabs = dialog.findChild<QTabWidget*>();
+        auto* mainTab = dialog.findChild<MainTab*>();
+        const QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
+        QCOMPARE(buttons.size(), 7);
+        QStringList clicked;
+        for (QPushButton* b : buttons) {
+            QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->objectName()));
+            connect(b, &QPushButton::clicked, &dialog,
+                    [&clicked, b] { clicked << b->objectName(); });
+        }
+        int focused = 0;
+        for (const bool running : {false, true}) {
+            mainTab->setEnabledButtons(!running);
+            if (running) {
+                QVERIFY(BoardGuard::tryAcquire(BoardUser::Cartridge));
+            }
+            for (int page = 0; page < tabs->count(); ++page) {
+                tabs->setCurrentIndex(page);
+                for (QPushButton* b : tabs->widget(page)->findChildren<QPushButton*>()) {
+                    if (!b->isEnabled()) {
+                        continue;
+                    }
+                    b->setFocus();
+                    QVERIFY(b->hasFocus());
+                    ++focused;
+                    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+                        QTest::keyClick(b, key);
+                        QTest::keyClick(&dialog, key);
+                    }
+                    QTest::keyClick(b, Qt::Key_Escape);
+                    QTest::keyClick(&dialog, Qt::Key_Escape);
+                    QVERIFY(dialog.isVisible());
+                }
+            }
+            for (QPushButton* b : buttons) {
+                QVERIFY2(!b->isDefault(), qPrintable(b->objectName()));
+            }
+        }
+        QCOMPARE(focused, 6 + 2); // idle: the five commands and Update; running: Cancel, Update
+        QCOMPARE(clicked, QStringList());
+        QCOMPARE(dialog.asked, 0);
     }
 
     void aboutPage() {
