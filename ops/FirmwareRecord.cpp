@@ -24,4 +24,19 @@ bool checkRecord(const uint8_t* image, size_t length) {
     return info.name == kName && info.payloadLength == kPayloadSize;
 }
 
+bool knownOlder(const std::string& name) {
+    constexpr const char* kDigits = "0123456789";
+    const std::string carried = kName;
+    const size_t stem = carried.find_last_not_of(kDigits) + 1;
+    // One to nine digits without a leading zero: a number as releases are
+    // numbered, small enough to compare.
+    if (name.size() <= stem || name.size() > stem + 9 ||
+        name.compare(0, stem, carried, 0, stem) != 0 ||
+        name.find_first_not_of(kDigits, stem) != std::string::npos ||
+        (name[stem] == '0' && name.size() > stem + 1)) {
+        return false;
+    }
+    return std::stoul(name.substr(stem)) < std::stoul(carried.substr(stem));
+}
+
 } // namespace corvane::firmware

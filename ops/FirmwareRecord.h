@@ -23,4 +23,10 @@ size_t imageSize();
 // name, length, CRC-32) pass, and it carries kName with kPayloadSize bytes.
 bool checkRecord(const uint8_t* image, size_t length);
 
+// True when `name` is an earlier release of the carried firmware: kName with
+// a smaller number in place of its closing digits ("KRV_PCB02_FW302"). A
+// newer release, another board's firmware or any name this program does not
+// know is not known to be older.
+bool knownOlder(const std::string& name);
+
 } // namespace corvane::firmware

@@ -35,6 +35,8 @@ constexpr const char* kNotUnderstood =
 constexpr const char* kDeviceFirmware = QT_TRANSLATE_NOOP("UpdateThread", "Device firmware: ");
 constexpr const char* kUpToDate =
     QT_TRANSLATE_NOOP("UpdateThread", "The firmware is up to date; nothing was sent.");
+constexpr const char* kCancelled =
+    QT_TRANSLATE_NOOP("UpdateThread", "Firmware update cancelled; nothing was sent.");
 constexpr const char* kNoChannel = QT_TRANSLATE_NOOP(
     "UpdateThread", "The device does not support firmware update; nothing was sent.");
 constexpr const char* kBusy =
@@ -138,7 +140,16 @@ int FirmwareUpdateRun::execute() {
     logText(text(kDeviceFirmware) + current);
     if (current == firmware::kName) {
         say(kUpToDate);
+        say(kSuccess);
         return finish(1);
+    }
+    // Nothing goes to the board before the user agrees, and a board that may
+    // run a newer firmware is not taken back without a second answer.
+    if (!confirm(Question::Update, current, firmware::kName) ||
+        (!firmware::knownOlder(current) &&
+         !confirm(Question::NotKnownOlder, current, firmware::kName))) {
+        say(kCancelled);
+        return finish(0);
     }
 
     // The status query changes nothing on the board; a board that does not

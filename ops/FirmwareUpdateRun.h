@@ -4,12 +4,17 @@
 // A run checks the carried image, finds the board, holds the board's lock
 // (device/BoardLock.h) to its end, and stops without sending anything when
 // another program holds it, when the board already runs the carried firmware,
-// when its identity block does not read as a firmware name, or when the board
-// does not answer the channel's status query with a status block. Otherwise it sends
-// the image with progress, has the board install it, waits for the install to
-// end and reads the firmware name back: only when that is the carried name
-// does it report "Update firmware successful.". Every run ends with exactly
-// one verdict(0 failure, 1 success), right after progress(1, 1).
+// or when its identity block does not read as a firmware name; a board that
+// already runs the carried firmware is a success with nothing sent. Before
+// anything is sent it asks whether to update, naming both firmwares, and asks
+// a second time when the board's firmware is not known to be older than the
+// carried one (firmware::knownOlder); a No stops it. It also stops when the
+// board does not answer the channel's status query with a status block.
+// Otherwise it sends the image with progress, has the board install it, waits
+// for the install to end and reads the firmware name back: only when that is
+// the carried name does it succeed. Every success logs "Update firmware
+// successful.". Every run ends with exactly one verdict(0 failure, 1
+// success), right after progress(1, 1).
 //
 // The window's firmware worker and the command-line tool are thin front ends
 // over this class: they supply the log, progress and verdict channels and the
@@ -33,6 +38,12 @@ public:
     static constexpr int kPollMs = 100;
     static constexpr int kMaxPolls = 600;
 
+    // The questions a run asks before it sends anything.
+    enum class Question {
+        Update,        // the board runs `current`: bring it to `carried`?
+        NotKnownOlder, // `current` is not known to be older: install `carried` anyway?
+    };
+
     // How the install wait pauses between two status queries. Empty: the
     // thread sleeps for the time asked.
     std::function<void(int milliseconds)> pollDelayHook;
@@ -51,6 +62,10 @@ protected:
     // One of the run's fixed messages in the user's language. The source text
     // is English; the window translates it in the context "UpdateThread".
     virtual std::string text(const char* sourceText) const { return sourceText; }
+    // Asks the user one of the questions; true for Yes. A front end that
+    // cannot ask answers No, and the run sends nothing.
+    virtual bool confirm(Question question, const std::string& current,
+                         const std::string& carried) = 0;
 
 private:
     int finish(int err);

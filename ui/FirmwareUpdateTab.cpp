@@ -1,17 +1,20 @@
 #include "ui/FirmwareUpdateTab.h"
 
 #include "ui/Console.h"
+#include "ui/Questions.h"
 #include "workers/BoardGuard.h"
-#include "workers/UpdateThread.h"
 
 #include <QBoxLayout>
+#include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 
 using corvane::BoardGuard;
 using corvane::BoardUser;
 
-FirmwareUpdateTab::FirmwareUpdateTab(QWidget* parent) : QWidget(parent) {
+FirmwareUpdateTab::FirmwareUpdateTab(QWidget* parent)
+    : QWidget(parent), questions_(&Questions::standard()) {
     console = new Console(this);
     progressBar = new QProgressBar(this);
     updateButton = new QPushButton(tr("Update Firmware"), this);
@@ -43,6 +46,10 @@ FirmwareUpdateTab::FirmwareUpdateTab(QWidget* parent) : QWidget(parent) {
     connect(worker, &UpdateThread::set_progress, this, &FirmwareUpdateTab::setProgress);
     connect(worker, &UpdateThread::error, this, &FirmwareUpdateTab::print_error);
     connect(worker, &UpdateThread::log, this, &FirmwareUpdateTab::info);
+    worker->setConfirm(
+        [this](UpdateThread::Question question, const QString& current, const QString& carried) {
+            return confirm(question, current, carried);
+        });
 
     progressBar->setMinimum(0);
     progressBar->setMaximum(1);
@@ -51,6 +58,31 @@ FirmwareUpdateTab::FirmwareUpdateTab(QWidget* parent) : QWidget(parent) {
     console->appendLine(tr("First turn off anti-virus software."));
     console->appendLine(tr("Next press \"Update Firmware\" to update firmware."));
     console->appendLine(tr("\r\n"));
+}
+
+void FirmwareUpdateTab::setQuestions(Questions* questions) {
+    questions_ = questions != nullptr ? questions : &Questions::standard();
+}
+
+bool FirmwareUpdateTab::confirm(UpdateThread::Question question, const QString& current,
+                                const QString& carried) {
+    const QString text =
+        question == UpdateThread::Question::Update
+            ? tr("The device runs firmware %1.\nThis program carries firmware %2.\n\n"
+                 "Update the device to %2 now? Do not unplug the device until the update "
+                 "ends.")
+                  .arg(current, carried)
+            : tr("This program does not know firmware %1 to be older than %2: the update may "
+                 "take the device back to an older firmware.\n\nInstall %2 anyway?")
+                  .arg(current, carried);
+    bool yes = false;
+    const auto ask = [&] { yes = questions_->ask(this, tr("Update Firmware"), text); };
+    if (QThread::currentThread() == thread()) {
+        ask();
+    } else {
+        QMetaObject::invokeMethod(this, ask, Qt::BlockingQueuedConnection);
+    }
+    return yes;
 }
 
 void FirmwareUpdateTab::push_update() {

@@ -1,7 +1,10 @@
 // The firmware page ("Update"): one button, a log console and a progress bar,
 // and the one firmware worker. While the main page's cartridge worker runs,
-// the update is refused with a line of its own.
+// the update is refused with a line of its own. The worker's questions (go
+// ahead, and take the board back to an older firmware) are asked here.
 #pragma once
+
+#include "workers/UpdateThread.h"
 
 #include <QString>
 #include <QWidget>
@@ -11,7 +14,7 @@ class QHBoxLayout;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
-class UpdateThread;
+class Questions;
 
 class FirmwareUpdateTab : public QWidget {
     Q_OBJECT
@@ -21,6 +24,8 @@ public:
 
     Console* log() const { return console; }
     UpdateThread* updateWorker() const { return worker; }
+    // Seam for tests: the question box (nullptr: the standard one).
+    void setQuestions(Questions* questions);
 
 public slots:
     void push_update();
@@ -30,6 +35,10 @@ public slots:
     void print_error(int err);
 
 private:
+    // Asks one of the worker's questions on the GUI thread, called from the
+    // worker's thread, which waits for the answer.
+    bool confirm(UpdateThread::Question question, const QString& current, const QString& carried);
+
     Console* console;
     QProgressBar* progressBar;
     QPushButton* updateButton;
@@ -38,4 +47,6 @@ private:
     QHBoxLayout* progressRow;
     QVBoxLayout* outerLayout;
     UpdateThread* worker;
+
+    Questions* questions_;
 };

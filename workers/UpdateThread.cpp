@@ -2,7 +2,13 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 UpdateThread::UpdateThread(QObject* parent) : QThread(parent) {}
+
+void UpdateThread::setConfirm(Confirm confirm) {
+    confirm_ = std::move(confirm);
+}
 
 void UpdateThread::run() {
     execute();
@@ -22,4 +28,10 @@ void UpdateThread::verdict(int err) {
 
 std::string UpdateThread::text(const char* sourceText) const {
     return QCoreApplication::translate("UpdateThread", sourceText).toUtf8().toStdString();
+}
+
+bool UpdateThread::confirm(Question question, const std::string& current,
+                           const std::string& carried) {
+    return confirm_ && confirm_(question, QString::fromLatin1(current.c_str()),
+                                QString::fromLatin1(carried.c_str()));
 }

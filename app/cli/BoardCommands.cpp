@@ -4,9 +4,19 @@
 #include "device/Link.h"
 #include "ops/FirmwareUpdateRun.h"
 
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define STDIN_FILENO 0
+#else
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iostream>
+#include <string>
 
 namespace corvane::cli {
 
@@ -15,9 +25,11 @@ namespace {
 // The firmware update with its lines and progress on the terminal.
 class CliUpdate final : public FirmwareUpdateRun {
 public:
-    CliUpdate(RunLog& log, Progress& progress) : log_(log), progress_(progress) {}
+    CliUpdate(RunLog& log, Progress& progress, bool yes)
+        : log_(log), progress_(progress), yes_(yes) {}
     int result = -1;
-    int32_t sent = 0; // image bytes the board took
+    int32_t sent = 0;     // image bytes the board took
+    bool unasked = false; // a question found no terminal to ask on
 
 protected:
     void logText(const std::string& line) override { log_.line(line); }
@@ -28,10 +40,39 @@ protected:
         progress_.update(ile, max);
     }
     void verdict(int err) override { result = err; }
+    // The questions go to the terminal: standard error asks, standard input
+    // answers; anything but a y is No. Without a terminal only --yes agrees.
+    bool confirm(Question question, const std::string& current,
+                 const std::string& carried) override {
+        if (yes_) {
+            return true;
+        }
+        if (isatty(STDIN_FILENO) == 0) {
+            unasked = true;
+            return false;
+        }
+        progress_.clear();
+        if (question == Question::Update) {
+            std::fprintf(stderr,
+                         "The board runs firmware %s; this program carries %s.\n"
+                         "Update the board now? Do not unplug it until the update ends. [y/N] ",
+                         current.c_str(), carried.c_str());
+        } else {
+            std::fprintf(stderr,
+                         "This program does not know firmware %s to be older than %s: the update "
+                         "may take the board back to an older firmware.\nInstall %s anyway? [y/N] ",
+                         current.c_str(), carried.c_str(), carried.c_str());
+        }
+        std::fflush(stderr);
+        std::string answer;
+        std::getline(std::cin, answer);
+        return answer == "y" || answer == "Y" || answer == "yes";
+    }
 
 private:
     RunLog& log_;
     Progress& progress_;
+    bool yes_;
 };
 
 } // namespace
@@ -52,12 +93,16 @@ int listBoards(const Options&) {
 int updateFirmware(const Options& o) {
     Progress progress(o.quiet);
     RunLog log(o.quiet, progress);
-    CliUpdate run(log, progress);
+    CliUpdate run(log, progress, o.yes);
     const auto started = std::chrono::steady_clock::now();
     run.execute();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     progress.clear();
+    if (run.unasked) {
+        fail("the firmware update asks first; give --yes to update without a question");
+        return 1;
+    }
     if (run.result != 1) {
         const std::string reason = log.reason();
         fail(reason.empty() ? "the firmware update failed"

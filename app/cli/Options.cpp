@@ -57,6 +57,10 @@ Options:
                     differ (a dirty contact)
   --no-verify       write-save, flash: do not read the data back (by default
                     they are read back and compared with the file)
+  --yes             update-firmware: go ahead without asking (by default the
+                    update names both firmwares and asks on the terminal,
+                    and asks again before a board not known to run an older
+                    firmware is taken back to this one)
   --json            print one JSON object with the result on standard output
                     and nothing else there
   -q, --quiet       print only errors and the result
@@ -177,6 +181,8 @@ Options parseArguments(const std::vector<std::string>& args) {
             o.verify = false;
         } else if (a == "--rtc") {
             o.rtc = true;
+        } else if (a == "--yes") {
+            o.yes = true;
         } else if (a == "--drive") {
             const std::string s = value("--drive");
             const auto drive = driveArgument(s);

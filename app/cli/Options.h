@@ -44,6 +44,7 @@ struct Options {
     bool twice = false; // dump-rom: read the ROM twice and compare
     bool verify = true; // write-save, flash: read back and compare
     bool rtc = false;   // GB/GBC saves: the clock with the save
+    bool yes = false;   // update-firmware: answer its questions Yes
 };
 
 // Parses the arguments after the program's name. Prints the help or the

@@ -53,7 +53,8 @@ def Board(name, *args):
 
 
 def cli(*args, timeout=120):
-    return subprocess.run([TOOLS["cli"], *args], capture_output=True, text=True, timeout=timeout)
+    return subprocess.run([TOOLS["cli"], *args], capture_output=True, text=True, timeout=timeout,
+                          stdin=subprocess.DEVNULL)
 
 
 class CliTestCase(unittest.TestCase):
@@ -751,17 +752,22 @@ class Scripting(CliTestCase):
     def test_update_firmware(self):
         # A board that goes away during the update; under -q the reason still shows.
         with Board("fw-gone", "--empty", "--firmware", "OLD_FW", "--vanish-after-sectors", "4"):
-            result = self.failed(cli("-q", "update-firmware"),
+            result = self.failed(cli("-q", "--yes", "update-firmware"),
                                  "the firmware update failed: Write to device error.")
             self.assertEqual(result.stdout, "")
         with Board("fw", "--empty", "--firmware", "OLD_FW"):
-            result = self.ok(cli("update-firmware"))
+            # It asks first; with no terminal to ask on, only --yes agrees.
+            result = self.failed(cli("update-firmware"), "give --yes to update")
+            self.assertIn("Firmware update cancelled; nothing was sent.", result.stdout)
+            self.assertIn("OLD_FW", self.ok(cli("list")).stdout)
+            result = self.ok(cli("update-firmware", "--yes"))
             self.assertIn("Device firmware: OLD_FW", result.stdout)
             self.assertIn("Update firmware successful.", result.stdout)
             self.assertRegex(result.stdout.splitlines()[-1], r"^Success: \d+ B in ")
             self.assertIn("KRV_PCB02_FW303", self.ok(cli("list")).stdout)
             again = self.ok(cli("update-firmware"))
             self.assertIn("The firmware is up to date; nothing was sent.", again.stdout)
+            self.assertIn("Update firmware successful.", again.stdout)
 
 
 class Trust(CliTestCase):

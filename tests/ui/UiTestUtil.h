@@ -1,6 +1,6 @@
 // Helpers for the window's tests: the console read back as the lines that
-// were appended, file dialogs answered by the test, and the virtual board
-// behind the in-memory platform.
+// were appended, file dialogs and questions answered by the test, and the
+// virtual board behind the in-memory platform.
 #pragma once
 
 #include "device/Link.h"
@@ -10,6 +10,7 @@
 #include "tools/vboard/InProcBoard.h"
 #include "ui/Console.h"
 #include "ui/FileDialogs.h"
+#include "ui/Questions.h"
 #include "ui/Settings.h"
 #include "workers/BoardGuard.h"
 
@@ -23,6 +24,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -78,9 +80,9 @@ inline QString show(const Blocks& blocks) {
 
 constexpr const char* kRule = "<hr><br>";
 
-// Test-answered file dialogs: each call takes the next answer ("" cancels)
-// and is recorded.
-class ScriptedDialogs : public FileDialogs {
+// Test-answered dialogs: each file dialog takes the next answer ("" cancels),
+// each question the next reply (none left: No); all are recorded.
+class ScriptedDialogs : public FileDialogs, public Questions {
 public:
     struct Call {
         bool save;
@@ -90,6 +92,23 @@ public:
     };
     QStringList answers;
     QVector<Call> calls;
+
+    struct Question {
+        QString title;
+        QString text;
+    };
+    QVector<bool> replies;
+    QVector<Question> questions;
+    // Runs while a question is open, before its reply.
+    std::function<void()> whileAsked;
+
+    bool ask(QWidget*, const QString& title, const QString& text) override {
+        questions.append({title, text});
+        if (whileAsked) {
+            whileAsked();
+        }
+        return !replies.isEmpty() && replies.takeFirst();
+    }
 
     QString getSaveFileName(QWidget*, const QString& caption, const QString& dir,
                             const QString& filter) override {

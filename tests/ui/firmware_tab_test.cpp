@@ -2,8 +2,8 @@
 // against the virtual board and against hand-made boards (up to date, an
 // older firmware, no board, a board without the update channel, an answer
 // that is not understood, a board that refuses or installs something else,
-// a board that goes away), and the refusal while the main page's worker
-// runs.
+// a board that goes away), the questions before anything is sent, and the
+// refusal while the main page's worker runs.
 #include "UiTestUtil.h"
 
 #include "device/Commands.h"
@@ -178,11 +178,14 @@ private slots:
         QTest::addColumn<int>("vanishAfter");
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("after");
-        QTest::newRow("up to date")
-            << "KRV_PCB02_FW303" << -1
-            << QStringList{kStarting, "Device firmware: KRV_PCB02_FW303",
-                           "The firmware is up to date; nothing was sent.", ">Success!", kRule}
-            << "KRV_PCB02_FW303";
+        QTest::newRow("up to date") << "KRV_PCB02_FW303" << -1
+                                    << QStringList{kStarting,
+                                                   "Device firmware: KRV_PCB02_FW303",
+                                                   "The firmware is up to date; nothing was sent.",
+                                                   "Update firmware successful.",
+                                                   ">Success!",
+                                                   kRule}
+                                    << "KRV_PCB02_FW303";
         QTest::newRow("older firmware")
             << "KRV_PCB02_FW302" << -1
             << QStringList{kStarting,
@@ -215,6 +218,9 @@ private slots:
         corvane::vboard::BoardModel& board =
             bench.attach(corvane::vboard::makeEmptySlot(), std::move(config));
         FirmwareUpdateTab tab;
+        uitest::ScriptedDialogs dialogs;
+        dialogs.replies = {true};
+        tab.setQuestions(&dialogs);
         QSignalSpy progressSpy(tab.updateWorker(), &UpdateThread::set_progress);
         const int since = uitest::mark(tab.log());
         QTest::mouseClick(updateButton(tab), Qt::LeftButton);
@@ -226,6 +232,9 @@ private slots:
         QCOMPARE(BoardGuard::holder(), BoardUser::None);
         if (firmware == "KRV_PCB02_FW303") {
             QCOMPARE(board.stats().sectorsReceived, uint64_t{0});
+            QCOMPARE(dialogs.questions.size(), 0);
+        } else {
+            QCOMPARE(dialogs.questions.size(), 1);
         }
         // Progress ends with (1, 1); a sent image counts up to its length.
         QVERIFY(!progressSpy.isEmpty());
@@ -311,6 +320,9 @@ private slots:
             channel = std::make_unique<ChannelBoard>(bench.fake, mode, "KRV_PCB02_FW302");
         }
         FirmwareUpdateTab tab;
+        uitest::ScriptedDialogs dialogs;
+        dialogs.replies = {true};
+        tab.setQuestions(&dialogs);
         const int since = uitest::mark(tab.log());
         tab.push_update();
         QVERIFY(runToVerdict(tab));
@@ -340,6 +352,78 @@ private slots:
         QCOMPARE(folded.join(QLatin1Char(' ')), sent);
     }
 
+    // The questions before anything is sent: the first names both firmwares;
+    // a board whose firmware is not known to be older than the carried one
+    // is asked about a second time. A No sends nothing.
+    void questions_data() {
+        QTest::addColumn<QString>("firmware");
+        QTest::addColumn<QVector<bool>>("replies");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<QString>("after");
+        const QString carried = corvane::firmware::kName;
+        QTest::newRow("older, yes") << "KRV_PCB02_FW302" << QVector<bool>{true} << 1 << carried;
+        QTest::newRow("much older, yes") << "KRV_PCB02_FW99" << QVector<bool>{true} << 1 << carried;
+        QTest::newRow("older, no")
+            << "KRV_PCB02_FW302" << QVector<bool>{false} << 1 << "KRV_PCB02_FW302";
+        QTest::newRow("newer, yes twice")
+            << "KRV_PCB02_FW304" << QVector<bool>{true, true} << 2 << carried;
+        QTest::newRow("newer, yes then no")
+            << "KRV_PCB02_FW304" << QVector<bool>{true, false} << 2 << "KRV_PCB02_FW304";
+        QTest::newRow("newer, no")
+            << "KRV_PCB02_FW304" << QVector<bool>{false} << 1 << "KRV_PCB02_FW304";
+        QTest::newRow("another board's firmware, yes then no")
+            << "KRV_PCB03_FW100" << QVector<bool>{true, false} << 2 << "KRV_PCB03_FW100";
+        QTest::newRow("padded number, yes then no")
+            << "KRV_PCB02_FW0302" << QVector<bool>{true, false} << 2 << "KRV_PCB02_FW0302";
+        QTest::newRow("unknown name, yes twice")
+            << "HOMEBREW 1.0" << QVector<bool>{true, true} << 2 << carried;
+    }
+    void questions() {
+        QFETCH(QString, firmware);
+        QFETCH(QVector<bool>, replies);
+        QFETCH(int, asked);
+        QFETCH(QString, after);
+        uitest::Bench bench;
+        corvane::vboard::BoardConfig config;
+        config.firmwareName = firmware.toStdString();
+        corvane::vboard::BoardModel& board =
+            bench.attach(corvane::vboard::makeEmptySlot(), std::move(config));
+        FirmwareUpdateTab tab;
+        uitest::ScriptedDialogs dialogs;
+        dialogs.replies = replies;
+        QVector<uint64_t> sectorsWhileAsked;
+        dialogs.whileAsked = [&] { sectorsWhileAsked << board.stats().sectorsReceived; };
+        tab.setQuestions(&dialogs);
+        const int since = uitest::mark(tab.log());
+        tab.push_update();
+        QVERIFY(runToVerdict(tab));
+
+        QCOMPARE(dialogs.questions.size(), asked);
+        QCOMPARE(sectorsWhileAsked, QVector<uint64_t>(asked, 0));
+        const QString carried = corvane::firmware::kName;
+        for (const auto& q : dialogs.questions) {
+            QCOMPARE(q.title, QStringLiteral("Update Firmware"));
+            QVERIFY2(q.text.contains(firmware) && q.text.contains(carried), qPrintable(q.text));
+        }
+        if (asked == 2) {
+            QVERIFY(dialogs.questions[1].text.contains(QStringLiteral("older")));
+        }
+        QCOMPARE(QString::fromStdString(board.firmwareName()), after);
+        const QString device = "Device firmware: " + firmware;
+        if (after == carried) {
+            CHECK_LINES(tab.log(), since,
+                        (QStringList{kStarting, device, "Sending firmware " + carried + "...",
+                                     "Installing firmware, do not unplug the device...",
+                                     "Update firmware successful.", ">Success!", kRule}));
+        } else {
+            CHECK_LINES(
+                tab.log(), since,
+                (QStringList{kStarting, device, "Firmware update cancelled; nothing was sent.",
+                             ">Operation failure.", kRule}));
+            QCOMPARE(board.stats().sectorsReceived, uint64_t{0});
+        }
+    }
+
     // While the main page's worker holds the board, Update is refused and
     // nothing reaches the board; once the verdict is in, it goes ahead.
     void refusedWhileCartridgeWorkerRuns() {
@@ -354,6 +438,7 @@ private slots:
         MainTab mainTab;
         FirmwareUpdateTab firmwareTab;
         mainTab.setFileDialogs(&dialogs);
+        firmwareTab.setQuestions(&dialogs);
         mainTab.push_info();
         uitest::Gate gate;
         gate.install(bench.fake.drive('F')->files["DUMP.ROM"]);
@@ -384,10 +469,11 @@ private slots:
         const int again = uitest::mark(firmwareTab.log());
         firmwareTab.push_update();
         QVERIFY(runToVerdict(firmwareTab));
-        CHECK_LINES(
-            firmwareTab.log(), again,
-            (QStringList{kStarting, "Device firmware: KRV_PCB02_FW303",
-                         "The firmware is up to date; nothing was sent.", ">Success!", kRule}));
+        CHECK_LINES(firmwareTab.log(), again,
+                    (QStringList{kStarting, "Device firmware: KRV_PCB02_FW303",
+                                 "The firmware is up to date; nothing was sent.",
+                                 "Update firmware successful.", ">Success!", kRule}));
+        QCOMPARE(dialogs.questions.size(), 0);
     }
 };
 

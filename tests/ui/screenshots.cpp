@@ -73,6 +73,7 @@ int main(int argc, char* argv[]) {
     auto* mainTab = dialog.findChild<MainTab*>();
     auto* updateTab = dialog.findChild<FirmwareUpdateTab*>();
     mainTab->setFileDialogs(&dialogs);
+    updateTab->setQuestions(&dialogs);
     dialog.show();
     settle(300);
 
@@ -104,6 +105,7 @@ int main(int argc, char* argv[]) {
     shot(0, "4-gba-after-info");
 
     tabs->setCurrentIndex(1);
+    dialogs.replies = {true};
     updateTab->push_update();
     waitIdle(updateTab->findChild<QPushButton*>(QStringLiteral("updateButton")));
     shot(1, "5-update-after-update");
