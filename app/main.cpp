@@ -1,5 +1,6 @@
 // Program entry: the application with the Fusion style, at most one
-// translation found beside the executable, and the main window.
+// translation found beside the executable (with Qt's own of the same
+// language), and the main window.
 #include "app/TabDialog.h"
 #include "app/Translation.h"
 #include "workers/BoardGuard.h"
@@ -14,11 +15,9 @@ int main(int argc, char* argv[]) {
     QApplication::setStyle(QStringLiteral("fusion"));
 
     QTranslator translator;
-    const QString file = chooseTranslation(QCoreApplication::applicationDirPath());
-    if (!file.isEmpty()) {
-        // A file that does not load leaves the translator empty: English.
-        const bool loaded = translator.load(file);
-        Q_UNUSED(loaded)
+    QTranslator qtTranslator;
+    if (loadTranslations(QCoreApplication::applicationDirPath(), translator, qtTranslator)) {
+        QApplication::installTranslator(&qtTranslator);
         QApplication::installTranslator(&translator);
     }
 

@@ -291,7 +291,7 @@
     </message>
     <message>
         <source>Maybe no insert cart or it&apos;s a black cart.</source>
-        <translation>可能未插入卡带，或是黑卡。</translation>
+        <translation>可能未插入卡带，或是空白卡带（闪存中没有内容）。</translation>
     </message>
     <message>
         <source>Also try:</source>
@@ -746,19 +746,19 @@
     </message>
     <message>
         <source>image length not allowed</source>
-        <translation>映像长度不允许</translation>
+        <translation>镜像长度不允许</translation>
     </message>
     <message>
         <source>image data out of order</source>
-        <translation>映像数据顺序错误</translation>
+        <translation>镜像数据顺序错误</translation>
     </message>
     <message>
         <source>image incomplete</source>
-        <translation>映像不完整</translation>
+        <translation>镜像不完整</translation>
     </message>
     <message>
         <source>not a firmware image</source>
-        <translation>不是固件映像</translation>
+        <translation>不是固件镜像</translation>
     </message>
     <message>
         <source>firmware name not allowed</source>
@@ -766,11 +766,11 @@
     </message>
     <message>
         <source>image length does not match</source>
-        <translation>映像长度不匹配</translation>
+        <translation>镜像长度不匹配</translation>
     </message>
     <message>
         <source>image checksum wrong</source>
-        <translation>映像校验和错误</translation>
+        <translation>镜像校验和错误</translation>
     </message>
     <message>
         <source>device busy</source>

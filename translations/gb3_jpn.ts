@@ -291,7 +291,7 @@
     </message>
     <message>
         <source>Maybe no insert cart or it&apos;s a black cart.</source>
-        <translation>カートリッジが挿入されていないか、ブラックカートリッジの可能性があります。</translation>
+        <translation>カートリッジが挿入されていないか、書き込まれていない空のフラッシュカートリッジの可能性があります。</translation>
     </message>
     <message>
         <source>Also try:</source>

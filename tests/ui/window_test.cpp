@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -217,6 +218,44 @@ private slots:
         QVERIFY(updateButton != QStringLiteral("Update Firmware"));
         QVERIFY(worker != QStringLiteral("Update firmware successful."));
         QVERIFY(script != QStringLiteral("Start dump rom..."));
+    }
+
+    // Qt's own translation of the same language comes with ours, so the
+    // standard buttons (the Yes and No of the close question) are translated
+    // too; the build puts it in the translations folder.
+    void standardButtonsTranslated_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("qtName");
+        QTest::newRow("chinese") << "gb3_chs.qm"
+                                 << "qtbase_zh_CN.qm";
+        QTest::newRow("japanese") << "gb3_jpn.qm"
+                                  << "qtbase_ja.qm";
+    }
+    void standardButtonsTranslated() {
+        QFETCH(QString, name);
+        QFETCH(QString, qtName);
+        const QString built = QStringLiteral(CORVANE_QM_DIR "/");
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("translations")));
+        QVERIFY(QFile::copy(built + name, dir.filePath(name)));
+        QVERIFY(QFile::copy(built + qtName, dir.filePath("translations/" + qtName)));
+        QCOMPARE(chooseQtTranslation(dir.filePath(name), dir.path()),
+                 dir.filePath("translations/" + qtName));
+
+        QTranslator ours;
+        QTranslator qt;
+        QVERIFY(loadTranslations(dir.path(), ours, qt));
+        QVERIFY(!ours.isEmpty() && !qt.isEmpty());
+        QCoreApplication::installTranslator(&qt);
+        QCoreApplication::installTranslator(&ours);
+        QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("q"),
+                        QMessageBox::Yes | QMessageBox::No);
+        const QString yes = box.button(QMessageBox::Yes)->text();
+        const QString no = box.button(QMessageBox::No)->text();
+        QCoreApplication::removeTranslator(&ours);
+        QCoreApplication::removeTranslator(&qt);
+        QVERIFY2(!yes.isEmpty() && yes != QStringLiteral("&Yes"), qPrintable(yes));
+        QVERIFY2(!no.isEmpty() && no != QStringLiteral("&No"), qPrintable(no));
     }
 
     void dialog() {
