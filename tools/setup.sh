@@ -27,6 +27,7 @@ packages=(
     g++-mingw-w64-x86-64 libz-mingw-w64-dev libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev
     clang-format
     dpkg-dev file   # cpack: the Debian package and its dependencies (dpkg-shlibdeps)
+    clang-14 libclang-rt-14-dev llvm-14
     qttranslations5-l10n
 )
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the native build with CTest; the unit
 # and integration tests again built with AddressSanitizer and UndefinedBehavior-
-# Sanitizer (build-sanitize/; the FUSE tests stay out); then the Qt-free
-# library and corvane-cli cross-built for Windows (their tests run under Wine
-# when it is installed, corvane-cli.exe against the virtual board). Set
-# CORVANE_SKIP_SANITIZE=1 or CORVANE_SKIP_WINDOWS=1 to leave a part out.
+# Sanitizer (build-sanitize/; the FUSE tests stay out); a short run of every
+# fuzz target (bench/fuzz.sh, build-fuzz/); then the Qt-free library and
+# corvane-cli cross-built for Windows (their tests run under Wine when it is
+# installed, corvane-cli.exe against the virtual board). Set
+# CORVANE_SKIP_SANITIZE=1, CORVANE_SKIP_FUZZ=1 or CORVANE_SKIP_WINDOWS=1 to
+# leave a part out.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$here/tools/build.sh"
@@ -26,6 +28,11 @@ if [ "${CORVANE_SKIP_SANITIZE:-0}" != 1 ]; then
         LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0" \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --test-dir "$san" --output-on-failure -j"$(nproc)" -LE 'e2e|fuse'
+fi
+
+if [ "${CORVANE_SKIP_FUZZ:-0}" != 1 ]; then
+    echo "[test] every fuzz target over its corpus, then for a few seconds"
+    bash "$here/bench/fuzz.sh" 5
 fi
 
 if [ "${CORVANE_SKIP_WINDOWS:-0}" != 1 ]; then
