@@ -91,7 +91,9 @@ struct BoardModel::Impl {
 
     void setAnswer(const uint8_t* bytes, size_t n, bool cartData) {
         n = std::min<size_t>(n, answer.size());
-        std::memcpy(answer.data(), bytes, n);
+        if (n > 0) { // an empty answer may come without bytes (a read of 0 bytes)
+            std::memcpy(answer.data(), bytes, n);
+        }
         answerIsCartData = cartData;
     }
 
