@@ -10,7 +10,8 @@
 #   bash bench/fuzz.sh --runs N [target...]    N executions each instead of a time
 #   bash bench/fuzz.sh --merge ...             afterwards, minimise each target's
 #                                              corpus together with what the run found
-#                                              (-merge=1) into tests/fuzz/corpus/<target>
+#                                              (-merge=1, edges only) into
+#                                              tests/fuzz/corpus/<target>
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 fuzzdir="$here/tests/fuzz"
@@ -23,7 +24,7 @@ while [ $# -gt 0 ]; do
     case "$1" in
     --runs) runs="$2"; shift 2 ;;
     --merge) merge=1; shift ;;
-    -h | --help) sed -n '2,15p' "${BASH_SOURCE[0]}"; exit 0 ;;
+    -h | --help) sed -n '2,14p' "${BASH_SOURCE[0]}"; exit 0 ;;
     *[!0-9]*) targets+=("$1"); shift ;;
     *) seconds="$1"; shift ;;
     esac
@@ -84,7 +85,9 @@ for t in "${targets[@]}"; do
         merged="$build/fuzz-merged/$t"
         rm -rf "$merged"
         mkdir -p "$merged"
-        (cd "$build" && "$exe" -merge=1 "$merged" "$fuzzdir/corpus/$t" "$new") >"$log.merge" 2>&1
+        # The fewest inputs that reach every edge reached (hit counts aside).
+        (cd "$build" && "$exe" -merge=1 -use_counters=0 "$merged" "$fuzzdir/corpus/$t" "$new") \
+            >"$log.merge" 2>&1
         find "$fuzzdir/corpus/$t" -type f -delete
         cp "$merged"/* "$fuzzdir/corpus/$t/" 2>/dev/null || true
         echo "[fuzz] $t corpus: $(find "$fuzzdir/corpus/$t" -type f | wc -l) inputs," \
