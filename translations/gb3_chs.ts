@@ -228,6 +228,24 @@
         <source>&gt;Success!</source>
         <translation>&gt;成功！</translation>
     </message>
+    <message>
+        <source>The device runs firmware %1.
+This program carries firmware %2.
+
+Update the device to %2 now? Do not unplug the device until the update ends.</source>
+        <translation>设备当前的固件为 %1。
+本程序携带的固件为 %2。
+
+现在将设备更新到 %2 吗？更新结束前请勿拔下设备。</translation>
+    </message>
+    <message>
+        <source>This program does not know firmware %1 to be older than %2: the update may take the device back to an older firmware.
+
+Install %2 anyway?</source>
+        <translation>本程序无法确认固件 %1 比 %2 旧：此次更新可能会使设备退回到较旧的固件。
+
+仍要安装 %2 吗？</translation>
+    </message>
 </context>
 <context>
     <name>MainTab</name>
@@ -839,6 +857,10 @@
     <message>
         <source>The board is in use by another program; try again when it has finished.</source>
         <translation>读卡板正被另一个程序使用；请在其结束后再试。</translation>
+    </message>
+    <message>
+        <source>Firmware update cancelled; nothing was sent.</source>
+        <translation>固件更新已取消，未向设备发送任何内容。</translation>
     </message>
 </context>
 </TS>

@@ -228,6 +228,24 @@
         <source>&gt;Success!</source>
         <translation>&gt;成功しました！</translation>
     </message>
+    <message>
+        <source>The device runs firmware %1.
+This program carries firmware %2.
+
+Update the device to %2 now? Do not unplug the device until the update ends.</source>
+        <translation>デバイスのファームウェアは %1 です。
+このプログラムが持つファームウェアは %2 です。
+
+今すぐデバイスを %2 に更新しますか？更新が終わるまでデバイスを取り外さないでください。</translation>
+    </message>
+    <message>
+        <source>This program does not know firmware %1 to be older than %2: the update may take the device back to an older firmware.
+
+Install %2 anyway?</source>
+        <translation>このプログラムには、ファームウェア %1 が %2 より古いかどうか分かりません。更新によってデバイスが古いファームウェアに戻る可能性があります。
+
+それでも %2 をインストールしますか？</translation>
+    </message>
 </context>
 <context>
     <name>MainTab</name>
@@ -839,6 +857,10 @@
     <message>
         <source>The board is in use by another program; try again when it has finished.</source>
         <translation>ボードは別のプログラムが使用中です。その処理が終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>Firmware update cancelled; nothing was sent.</source>
+        <translation>ファームウェアの更新を取り消しました。何も送信していません。</translation>
     </message>
 </context>
 </TS>

@@ -82,10 +82,22 @@ public:
     }
     void close(Handle) override {}
     int64_t fileSize(const std::string&) override { return static_cast<int64_t>(in_.u32()) - 1; }
-    bool replaceFile(const std::string&, const std::string&) override {
-        return in_.byte() % 8 != 0;
+    Handle openOutput(const std::string& path, int64_t, std::string* error) override {
+        if (path.empty() || in_.byte() % 8 == 0) {
+            *error = "refused";
+            return nullptr;
+        }
+        return &handle_;
     }
-    bool removeFile(const std::string&) override { return in_.flag(); }
+    bool closeOutput(Handle, bool keep, std::string* error) override {
+        if (keep && in_.byte() % 8 == 0) {
+            *error = "refused";
+            return false;
+        }
+        return true;
+    }
+    Handle lockBoard(const std::string&) override { return in_.flag() ? &handle_ : nullptr; }
+    void unlockBoard(Handle) override {}
 
 private:
     FuzzInput& in_;
