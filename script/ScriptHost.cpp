@@ -173,7 +173,9 @@ SQInteger readClosureBytes(SQUserPointer up, SQUserPointer dst, SQInteger size) 
 
 SQInteger nextSourceChar(SQUserPointer up) {
     auto* t = static_cast<ScriptText*>(up);
-    const auto byte = [t](size_t at) { return static_cast<unsigned char>(t->bytes[at]); };
+    const auto byte = [t](size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(t->bytes[at]));
+    };
     if (!t->utf16) {
         return t->pos < t->bytes.size() ? byte(t->pos++) : 0;
     }

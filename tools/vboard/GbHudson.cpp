@@ -175,8 +175,11 @@ private:
         return n;
     }
     void setTime(const uint8_t* n) {
-        const uint64_t minute = n[0] | (n[1] << 4) | (n[2] << 8);
-        const uint64_t day = n[3] | (n[4] << 4) | (n[5] << 8);
+        const auto nibbles = [](const uint8_t* d) {
+            return uint64_t{d[0]} | uint64_t{d[1]} << 4 | uint64_t{d[2]} << 8;
+        };
+        const uint64_t minute = nibbles(n);
+        const uint64_t day = nibbles(n + 3);
         baseMinutes_ = day * kMinutesPerDay + minute;
         baseMs_ = clock_();
     }
