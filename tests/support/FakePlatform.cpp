@@ -21,21 +21,24 @@ namespace {
 // there): every test program gets a data folder of its own, removed when it
 // ends.
 #ifndef _WIN32
-std::string privateDataFolder() {
-    static std::string folder = [] {
-        std::string path = (std::filesystem::temp_directory_path() /
-                            ("corvane-test-data-" + std::to_string(::getpid())))
-                               .string();
-        ::setenv("XDG_DATA_HOME", path.c_str(), 1);
+const std::string& privateDataFolder() {
+    // Never destroyed: the exit handler that removes the folder runs after
+    // the statics constructed before it are gone.
+    static const std::string* folder = [] {
+        auto* path = new std::string((std::filesystem::temp_directory_path() /
+                                      ("corvane-test-data-" + std::to_string(::getpid())))
+                                         .string());
+        ::setenv("XDG_DATA_HOME", path->c_str(), 1);
         std::atexit([] {
             std::error_code ec;
             std::filesystem::remove_all(privateDataFolder(), ec);
         });
         return path;
     }();
-    return folder;
+    return *folder;
 }
-const std::string kDataFolder = privateDataFolder();
+// Set before main(), so that every test sees its own folder.
+[[maybe_unused]] const bool kDataFolderSet = !privateDataFolder().empty();
 #endif
 
 } // namespace
