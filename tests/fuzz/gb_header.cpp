@@ -2,6 +2,7 @@
 // the decoder may read, so a read past it is caught. Input: a byte whose
 // bit 0 stamps the boot logo over the block (bit 1 then flips one logo bit
 // chosen by the next byte), then the block's bytes from 0x100 on.
+#include "cart/Controllers.h"
 #include "cart/GbHeader.h"
 #include "cart/Logos.h"
 #include "tests/fuzz/FuzzInput.h"
@@ -49,6 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!info.typeName.empty());
     FUZZ_CHECK(info.romSize >= 0x8000 && info.romSize <= 0x800000);
     FUZZ_CHECK(info.ramSize >= 0 && info.ramSize <= 0x200000);
-    FUZZ_CHECK(info.mbcRow >= 0 && info.mbcRow <= 6);
+    FUZZ_CHECK(info.mbcRow >= 0 && info.mbcRow < kControllerCount);
     return 0;
 }
