@@ -238,7 +238,7 @@ public:
         } else if (isRam(a) && ramEnabled_) {
             if (select_ <= lastRamBank_) {
                 ramPut(select_, a, v);
-            } else if (rtc_ && select_ <= 0x0C) {
+            } else if (rtc_ && select_ >= 0x08 && select_ <= 0x0C) {
                 setRegister(select_ - 0x08, v);
             }
         }
