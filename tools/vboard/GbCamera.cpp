@@ -20,14 +20,8 @@ public:
         registers_ = false;
     }
     uint8_t gbRead(uint16_t a) override {
-        if (a < 0x4000) {
-            return romAt(0, a);
-        }
-        if (a < 0x8000) {
-            return romAt(bank_, a);
-        }
-        if (!isRam(a)) {
-            return 0xFF;
+        if (const auto b = outsideRam(a, bank_)) {
+            return *b;
         }
         return registers_ ? 0x00 : ramAt(ramBank_, a);
     }

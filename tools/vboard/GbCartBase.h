@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +66,21 @@ protected:
         }
     }
     static bool isRam(uint16_t a) { return a >= 0xA000 && a < 0xC000; }
+    // A read outside the RAM window: bank 0 below 0x4000, `bank` from 0x4000
+    // to 0x7FFF, 0xFF where neither ROM nor RAM answers. Empty for the RAM
+    // window (0xA000-0xBFFF), which each controller serves itself.
+    std::optional<uint8_t> outsideRam(uint16_t a, uint32_t bank) const {
+        if (a < 0x4000) {
+            return romAt(0, a);
+        }
+        if (a < 0x8000) {
+            return romAt(bank, a);
+        }
+        if (!isRam(a)) {
+            return uint8_t{0xFF};
+        }
+        return std::nullopt;
+    }
     static bool enableValue(uint8_t v) { return (v & 0x0F) == 0x0A; }
 
     Mapper mapper_;

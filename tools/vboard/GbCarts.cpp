@@ -143,16 +143,10 @@ public:
         bank_ = 1;
     }
     uint8_t gbRead(uint16_t a) override {
-        if (a < 0x4000) {
-            return romAt(0, a);
+        if (const auto b = outsideRam(a, bank_)) {
+            return *b;
         }
-        if (a < 0x8000) {
-            return romAt(bank_, a);
-        }
-        if (isRam(a)) {
-            return ramEnabled_ ? static_cast<uint8_t>(0xF0 | (ram_[a & 0x1FFU] & 0x0F)) : 0xFF;
-        }
-        return 0xFF;
+        return ramEnabled_ ? static_cast<uint8_t>(0xF0 | (ram_[a & 0x1FFU] & 0x0F)) : 0xFF;
     }
     void gbWrite(uint16_t a, uint8_t v) override {
         if (a < 0x4000) {
@@ -203,13 +197,10 @@ public:
         select_ = 0;
     }
     uint8_t gbRead(uint16_t a) override {
-        if (a < 0x4000) {
-            return romAt(0, a);
+        if (const auto b = outsideRam(a, bank_)) {
+            return *b;
         }
-        if (a < 0x8000) {
-            return romAt(bank_, a);
-        }
-        if (!isRam(a) || !ramEnabled_) {
+        if (!ramEnabled_) {
             return 0xFF;
         }
         if (select_ <= lastRamBank_) {
@@ -364,13 +355,10 @@ public:
         ramBank_ = 0;
     }
     uint8_t gbRead(uint16_t a) override {
-        if (a < 0x4000) {
-            return romAt(0, a);
+        if (const auto b = outsideRam(a, bank_)) {
+            return *b;
         }
-        if (a < 0x8000) {
-            return romAt(bank_, a);
-        }
-        return isRam(a) && ramEnabled_ ? ramAt(ramBank_, a) : 0xFF;
+        return ramEnabled_ ? ramAt(ramBank_, a) : 0xFF;
     }
     void gbWrite(uint16_t a, uint8_t v) override {
         if (a < 0x2000) {
@@ -423,13 +411,10 @@ public:
         tiltY_ = y;
     }
     uint8_t gbRead(uint16_t a) override {
-        if (a < 0x4000) {
-            return romAt(0, a);
+        if (const auto b = outsideRam(a, bank_)) {
+            return *b;
         }
-        if (a < 0x8000) {
-            return romAt(bank_, a);
-        }
-        if (a < 0xA000 || a >= 0xB000 || !ramEnabled_ || !enable2_) {
+        if (a >= 0xB000 || !ramEnabled_ || !enable2_) {
             return 0xFF;
         }
         switch ((a >> 4) & 0x0FU) {
@@ -656,14 +641,8 @@ public:
         command_ = 0;
     }
     uint8_t gbRead(uint16_t a) override {
-        if (a < 0x4000) {
-            return romAt(0, a);
-        }
-        if (a < 0x8000) {
-            return romAt(bank_, a);
-        }
-        if (!isRam(a)) {
-            return 0xFF;
+        if (const auto b = outsideRam(a, bank_)) {
+            return *b;
         }
         if (a & 1U) {
             return 0xFF;

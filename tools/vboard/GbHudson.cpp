@@ -21,14 +21,8 @@ public:
         ramBank_ = 0;
     }
     uint8_t gbRead(uint16_t a) override {
-        if (a < 0x4000) {
-            return romAt(0, a);
-        }
-        if (a < 0x8000) {
-            return romAt(bank_, a);
-        }
-        if (!isRam(a)) {
-            return 0xFF;
+        if (const auto b = outsideRam(a, bank_)) {
+            return *b;
         }
         return infrared_ ? 0xC0 : ramAt(ramBank_, a);
     }
@@ -83,14 +77,8 @@ public:
         ramBank_ = 0;
     }
     uint8_t gbRead(uint16_t a) override {
-        if (a < 0x4000) {
-            return romAt(0, a);
-        }
-        if (a < 0x8000) {
-            return romAt(bank_, a);
-        }
-        if (!isRam(a)) {
-            return 0xFF;
+        if (const auto b = outsideRam(a, bank_)) {
+            return *b;
         }
         switch (mode_) {
         case 0x00:
