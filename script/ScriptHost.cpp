@@ -171,6 +171,16 @@ SQInteger readClosureBytes(SQUserPointer up, SQUserPointer dst, SQInteger size) 
     return n == 0 ? -1 : static_cast<SQInteger>(n);
 }
 
+// A file by its UTF-8 path, for reading (on Windows through the wide API,
+// whatever the code page).
+FILE* openToRead(const std::string& path) {
+#ifdef _WIN32
+    return _wfopen(widen(path).c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
+
 SQInteger nextSourceChar(SQUserPointer up) {
     auto* t = static_cast<ScriptText*>(up);
     const auto byte = [t](size_t at) {
@@ -189,11 +199,7 @@ SQInteger nextSourceChar(SQUserPointer up) {
 }
 
 SQRESULT loadScriptFile(HSQUIRRELVM v, const std::string& path) {
-#ifdef _WIN32
-    FILE* f = _wfopen(widen(path).c_str(), L"rb");
-#else
-    FILE* f = std::fopen(path.c_str(), "rb");
-#endif
+    FILE* f = openToRead(path);
     if (f == nullptr) {
         return sq_throwerror(v, "cannot open the file");
     }
@@ -243,11 +249,7 @@ std::string gbCommonPath(const std::string& script) {
 }
 
 bool fileExists(const std::string& path) {
-#ifdef _WIN32
-    FILE* f = _wfopen(widen(path).c_str(), L"rb");
-#else
-    FILE* f = std::fopen(path.c_str(), "rb");
-#endif
+    FILE* f = openToRead(path);
     if (f == nullptr) {
         return false;
     }
