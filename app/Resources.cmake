@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows resources alone, for the cross build of the Qt-free library,
 # which has no Qt to build the program with: compiling them with the resource
 # compiler checks the .rc, the icon and the manifest on every such build.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: a title with the build date and the three pages "GB",
 // "Update" and "About" in a tab widget. It is an ordinary top-level window
 // (minimise, maximise and close buttons, no context help) that no key closes:

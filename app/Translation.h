@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which translation the program installs: chosen by file presence alone in
 // the executable's directory, the Chinese file before the Japanese one; and
 // Qt's own translation of the same language beside it, so the standard

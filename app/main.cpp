@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program entry: the application with the Fusion style, at most one
 // translation found beside the executable (with Qt's own of the same
 // language), and the main window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A bare Qt dialog of a given size: the yardstick for the window program's
 // start-up (bench_programs.py starts both under the same X server and times
 // each until its window is mapped).

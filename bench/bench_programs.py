@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Benchmarks of the real programs against the FUSE virtual board.
 
 Measured side by side in one run, inside a private mount namespace, on a board

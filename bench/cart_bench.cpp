@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cartridge identification: one GBA game-table lookup, a linear scan of the
 // table's codes fields. The worst case is a code in no row (every row read).
 #include "cart/GbHeader.h"

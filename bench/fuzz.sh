@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets (tests/fuzz) with clang, libFuzzer, AddressSanitizer
 # and UndefinedBehaviorSanitizer into build-fuzz/, and runs each one: first
 # over its committed corpus and regression inputs, then on new inputs until

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs every benchmark, printing the figures (run as root: the
 # virtual board is mounted with FUSE in a private mount namespace).
 #   bash bench/run.sh [runs]

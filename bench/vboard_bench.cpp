@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Raw throughput of the FUSE virtual board: uncached (O_DIRECT) reads of
 // 1 MiB and of 16 KiB from DUMP.ROM, in GBA mode (ROM bytes after a
 // GbaRomRead) and in GB mode (every byte a bus read through the controller),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cartridge operations at USB speeds: the program's time against the
 // least time the same exchanges need.
 //

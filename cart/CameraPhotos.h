@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The photos in a Pocket Camera save.
 //
 // The save is the camera's 128 KiB of RAM. Photo slot n (0-29) lies at

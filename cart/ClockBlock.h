@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cartridge clocks in save files.
 //
 // A controller script reads a clock's registers into the transfer buffer and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GB/GBC cartridge controllers the program has scripts for, in the order
 // of the settings panel's controller box; the row number is what the GB/GBC
 // header decoder reports as mbcRow. GBA cartridges have one script.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Puts a file's bytes into the program as read-only data, straight from the
 // file at build time (the assembler's .incbin): no conversion step and no
 // large source file. CORVANE_EMBED_FILE(name, path) defines the labels

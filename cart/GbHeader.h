@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding the header of a Game Boy / Game Boy Color cartridge.
 #pragma once
 

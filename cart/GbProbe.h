@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the header of a GB/GBC cartridge cannot tell, asked of the cartridge
 // itself through the board (GB/GBC mode selected, the GB access operations
 // installed).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in table of GBA games, looked up by the game code in a cartridge's
 // header. Its data comes from MAME's GBA software list (see cart/data/NOTICE).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ROM size of a GBA cartridge, found on the bus: for cartridges the game
 // table does not know (prototypes, homebrew, reproductions).
 //

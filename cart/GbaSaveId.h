@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The save memory of a GBA game, read from its ROM: the save library that a
 // game links to drive its save chip carries an ID string ("SRAM_V113",
 // "FLASH1M_V103", ...) that names the kind of chip. Emulators pick the save

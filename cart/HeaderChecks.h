@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checks a cartridge header carries about itself and the ROM: what a
 // dump is judged by when no dump list knows the cartridge.
 //

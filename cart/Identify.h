@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding out what is attached: the board, and the cartridge in it.
 //
 // This is the work behind the Info command, kept apart from any window so the

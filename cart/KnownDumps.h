@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The known good cartridge dumps: every GB, GBC and GBA cartridge ROM that
 // MAME's software lists vouch for, by SHA-1. A fresh dump that is found here
 // is byte for byte the ROM of the game named; one that is not is either a

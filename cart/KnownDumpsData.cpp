@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Embeds cart/data/known_dumps.tsv (made by tools/gen/known_dumps.py) into the
 // library: corvane_known_dumps_begin and corvane_known_dumps_size.
 #include "cart/Embed.h"

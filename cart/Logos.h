@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logo bitmaps that the published cartridge header formats fix: a
 // cartridge is recognised by these bytes at their place in its header.
 #pragma once

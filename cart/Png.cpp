@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cart/Png.h"
 
 // The library's implementation lives in this one file. Only the in-memory

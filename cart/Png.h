@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG pictures, encoded by the kept stb_image_write library.
 #pragma once
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The checksum libraries: zlib for CRC-32, libgcrypt for SHA-1. Both come
 # from Debian for Linux and for MinGW-w64; the Windows build links them
 # statically so the command-line tool needs no DLLs of theirs.

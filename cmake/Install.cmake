@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Where the installed programs go. Both look for their cartridge scripts
 # (mapper/) and translations (translations/) beside their executable, so the
 # programs and those two folders share one folder, CORVANE_INSTALL_APPDIR:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Packages made with cpack from a build folder:
 #   Linux:   cpack -G DEB  -> corvane_<version>_amd64.deb (both programs, the
 #            scripts, translations, desktop entry and icons under /usr)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Provides the target corvane::squirrel: Squirrel 3.1 with its standard library.
 # A Squirrel installed on the system (libsquirrel-dev) is used where present;
 # otherwise the source that tools/setup.sh unpacks into third_party/squirrel3

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Blowfish as published (64-bit blocks, 16 rounds), used as the link cipher
 // for GB ROM programming data. Blocks are two 32-bit words stored
 // little-endian: bytes 0..3 the left half, bytes 4..7 the right half.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One program at a time per board.
 //
 // Two programs that talk to one board at once interleave their commands and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cartridge access through the board: the mode selections, the table of
 // access operations they install, the GBA save-memory access, the GB ROM
 // programming width and the link key.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checksums that dump lists and the firmware image use, from kept
 // libraries: CRC-32 (the one of zip and PNG) and SHA-1.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dump board's command set and the layout of a command sector.
 //
 // Every command is one 512-byte sector written to CMD.CMD: 0x5A at byte 0,

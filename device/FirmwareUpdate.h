@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's firmware-update channel: the command codes of group 0xF0 that
 // carry a firmware image, the image format with its integrity check, and the
 // status block the board answers with. docs/board-protocol.md describes the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the dump board's drive and the file channel to it.
 //
 // The board shows itself as a removable drive with three files in its root:

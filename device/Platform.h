@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one seam between the board link and the operating system.
 //
 // Everything the link needs from the system goes through this interface: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Linux implementation of the platform seam.
 //
 // Drives are mount points. A mount counts as removable when its block device

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows implementation of the platform seam: drive letters, drive types and
 // volume labels from the system, and files through CreateFile/ReadFile/
 // WriteFile. The board's answer files are opened with FILE_FLAG_NO_BUFFERING,

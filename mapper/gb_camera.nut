@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pocket Camera cartridges (GB/GBC).
 //
 // ROM: 1 MiB in 16 KiB banks; 0x2000-0x3FFF chooses the bank at

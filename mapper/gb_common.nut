@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared by every GB/GBC controller script. The host runs this file first,
 // from the same folder, then the controller's own script, which may replace
 // any function defined here. It holds:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HuC-1 cartridges (GB/GBC, Hudson).
 //
 // ROM: up to 1 MiB in 16 KiB banks; 0x2000-0x3FFF chooses the bank at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HuC-3 cartridges (GB/GBC, Hudson), with their clock.
 //
 // ROM: up to 2 MiB in 16 KiB banks; 0x2000-0x3FFF chooses the bank at

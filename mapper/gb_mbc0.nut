@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cartridges without a controller (GB/GBC): 32 KiB of ROM on the bus at
 // 0x0000-0x7FFF and, on some, 8 KiB of RAM at 0xA000-0xBFFF that needs no
 // enable. The save file is the RAM as it is.

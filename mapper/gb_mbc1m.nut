@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MBC1M: MBC1 multi-game cartridges (GB/GBC).
 //
 // The MBC1's 2-bit register drives ROM bank bits 4-5 here, not 5-6, and bit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MBC2 cartridges (GB/GBC).
 //
 // ROM: up to 256 KiB in 16 KiB banks. Writes to 0x0000-0x3FFF go to the RAM

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MBC30 cartridges (GB/GBC): the MBC3 with one more bank bit each way, as in
 // the Japanese Crystal version.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MBC5 cartridges (GB/GBC); also every header type without a row of its own
 // (MBC4 and unknown types).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MBC7 cartridges (GB/GBC), those with the accelerometer.
 //
 // ROM: up to 2 MiB in 16 KiB banks; 0x2000-0x3FFF chooses the bank at

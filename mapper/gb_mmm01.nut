@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MMM01 multi-game cartridges (GB/GBC).
 //
 // At power-on the controller is unmapped: the ROM's last 32 KiB, the menu,

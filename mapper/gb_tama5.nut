@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TAMA5 cartridges (GB/GBC).
 //
 // The controller is a register file reached through two bus addresses:

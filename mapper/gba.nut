@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GBA cartridges.
 //
 // ROM: up to 32 MiB. The board's GBA ROM read takes its address in 16-bit

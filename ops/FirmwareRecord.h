@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one firmware the program carries for the board: its name and its image
 // in the update channel's format (device/FirmwareUpdate.h). The image file,
 // ops/firmware/KRV_PCB02_FW303.cvfw, is made by

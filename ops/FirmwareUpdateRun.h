@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware update, without any toolkit: brings the board to the firmware
 // the program carries (ops/FirmwareRecord.h) over the board's update channel.
 //

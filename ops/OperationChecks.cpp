@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reads a run makes beyond the transfer itself: the save kept in the
 // vault before a write, the read-back of a write, the second read of a dump,
 // and what a ROM dump is reported with.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One cartridge operation from request to verdict, without any toolkit.
 //
 // The caller fills the request (the fields inherited from ScriptWorker plus

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output file of a read: settled before the cartridge is read, put in
 // place only once the whole transfer is in it, and thrown away otherwise
 // (an existing file then stays as it was). See Platform::openOutput.

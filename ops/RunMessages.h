@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixed messages of the cartridge operation run. Their source text is
 // English; the window translates them in the context "FamicomThread" (the
 // marker below is Qt's, defined here without Qt so the translation tools

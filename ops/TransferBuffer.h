@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transfer buffer of a cartridge operation: one block for the whole ROM
 // or save, aligned to a page (uncached reads go straight into it), on huge
 // pages when it is large.

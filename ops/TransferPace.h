@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pace of a transfer as its progress reports show it: how many bytes a
 // second it moves and how long the rest will take. The window's progress bar
 // and the command-line tool's both show it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's folder in the user's data folder: $XDG_DATA_HOME/corvane
 // (~/.local/share/corvane without it) on Linux, %APPDATA%\corvane on
 // Windows. It holds the save vault and the user's own list of known dumps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The save vault: a copy of a cartridge's save, kept before anything is
 // written over it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The natives that cartridge scripts call to reach the cartridge.
 //
 // Every transfer native takes or puts its bytes at the worker's transferPos

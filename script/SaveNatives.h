@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Natives beyond the standard set, bound for GB/GBC operations only, for
 // controllers that the standard natives cannot carry:
 //  - MBC7's serial EEPROM is bit-banged through one bus address, TAMA5's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The script host: one Squirrel interpreter per cartridge operation, the
 // natives of that operation, the cartridge script and its entry function.
 //

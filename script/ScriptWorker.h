@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the script host needs from the running cartridge transfer.
 //
 // The natives and the operation runner reach the transfer only through this

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up, builds, and shows Corvane at work without any hardware: a sample
 # cartridge goes into the virtual board, which is mounted under /media where
 # the program looks for boards. With a display the window opens (click Info,

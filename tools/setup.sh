@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Prepares a Debian 12 machine (as root) to build and test Corvane:
 #  - installs the Debian packages the build, the tests and the virtual board need;
 #  - fetches Squirrel 3.1 from Debian's squirrel3 source package, checks both

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up, builds and runs every test: the native build with CTest; the unit
 # and integration tests again built with AddressSanitizer and UndefinedBehavior-
 # Sanitizer (build-sanitize/; the FUSE tests stay out); a short run of every

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Brings the translation sources up to date with the program's texts: runs
 # lupdate over every directory with translatable texts (the window, the
 # workers and the script host) into gb3_chs.ts and gb3_jpn.ts. New texts come

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log view of a page: a read-only rich-text area to which the page appends
 // one line at a time, following the newest line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam between the transfer commands and the standard file dialogs, so
 // that tests can answer the dialogs. The default asks the user with the
 // toolkit's dialogs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware page ("Update"): one button, a log console and a progress bar,
 // and the one firmware worker. While the main page's cartridge worker runs,
 // the update is refused with a line of its own. The worker's questions (go

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Info command: which board is attached and which cartridge is in it.
 // It runs to its end on the GUI thread (the steps are the library's
 // identifyCartridge, shared with the command-line tool) and sets the settings

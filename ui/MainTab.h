@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main page ("GB"): the settings panel, the five command buttons, the log
 // console, a progress bar and Cancel, and the one cartridge worker.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The project's web address and support mail address, shown on the About page.
 // Placeholders until the real addresses are settled; change them here only.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam between the pages and the standard question box, so that tests can
 // answer the questions. The default asks the user with the toolkit's box,
 // Yes and No, No being the default button.

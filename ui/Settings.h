@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cartridge settings panel: system, controller (GB/GBC) or ROM size
 // (GBA), ROM size or save kind, save size, and the verify check box. Every
 // choice comes from a fixed table (ui/SettingsTables.h); the panel keeps the

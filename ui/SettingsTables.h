@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seven fixed tables of the cartridge settings panel. A box lists the
 // names of a table's rows; the panel keeps the row's value. The controller
 // table follows the library's (cart/Controllers.h); a test holds them equal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About page: the product title, the libraries the program is built on,
 // the rights notice, the web and mail links and what the program is for.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four transfer commands of the main page: Dump, Read RAM, FLASH and
 // Write RAM. Each asks for a file, prepares the board and the cartridge
 // script, probes a GB/GBC flash chip before a FLASH, fills the worker's

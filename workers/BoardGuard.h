@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps the two workers off the board at the same time.
 //
 // The board link has no lock of its own, and each page only locks its own

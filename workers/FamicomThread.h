@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cartridge worker: carries out one cartridge operation (read or write a
 // ROM or a save, GB/GBC or GBA) on a thread of its own and reports back only
 // through its three signals.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware update worker: runs the firmware update (the Qt-free
 // corvane::FirmwareUpdateRun, which says what a run does) on a thread of its
 // own and reports only through its three signals. Every run ends with exactly

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board a command talks to: the one named with --drive, or the one
 // attached; and the platform that from then on shows only that board.
 #pragma once

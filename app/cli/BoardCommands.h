@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of corvane-cli about the board itself rather than a
 // cartridge: listing the boards attached, and updating a board's firmware.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of corvane-cli: identify what is attached, settle the
 // cartridge's settings from its header and the options, and run the
 // operation through the library's operation run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The --json output: one object on standard output, written when the
 // command ends, and nothing else there (every other line goes to standard
 // error while the mode is on).

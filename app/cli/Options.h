@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line of corvane-cli: the command, its file and the options.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What corvane-cli prints: errors, the board and cartridge report, the
 // progress bar, and what a dump wrote.
 #pragma once

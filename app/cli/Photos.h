@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-cli photos: the pictures of a Pocket Camera save as PNG files.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a transfer is set up with: the system, the controller's script, the
 // sizes, the save kind and the clock, from the options where given and from
 // the cartridge's header and the game table otherwise (what the window's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The save vault from the command line: the copies it keeps, and which
 // copy may go back into which cartridge.
 #pragma once

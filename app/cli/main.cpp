@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-cli: the dump board from a terminal or a script.
 //
 // It runs the same steps as the window program: identify the board and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Camera photos: which slots hold a picture and in which order, the tiles
 // turned into pixels, and the PNG files read back pixel by pixel.
 #include "cart/CameraPhotos.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cartridge clocks in save files: the emulators' blocks made from the
 // registers a script reads, and the registers to set from a block, the clock
 // moved on by the time since the block was written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GB/GBC header decoding: logo test, title, type, ROM and save size codes.
 #include "cart/GbHeader.h"
 #include "cart/Logos.h"

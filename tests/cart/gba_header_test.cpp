@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GBA header decoding and the game table: logo test, lookup, save keys, and
 // the built-in table against its committed file.
 #include "cart/GbaHeader.h"

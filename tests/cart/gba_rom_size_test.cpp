@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GBA ROM size probe against a modelled ROM bus: open bus or mirror past
 // the end, ROM data that looks like either, and failing reads.
 #include "cart/GbaRomSize.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The save library's ID string in a GBA ROM: each ID with the memory it
 // names, alignment, the ends of the image, and ROMs with more than one ID.
 #include "cart/GbaSaveId.h"

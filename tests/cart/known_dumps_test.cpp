@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in list of known good dumps, looked up by SHA-1.
 #include "cart/KnownDumps.h"
 

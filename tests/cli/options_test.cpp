@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-cli's command line: how options and their values are read.
 #include "app/cli/Options.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What corvane-cli prints: the progress bar's line, and a script error's
 // report boiled down to one line.
 #include "app/cli/Output.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cartridge access commands: what goes to the command file for each access
 // operation, how bulk transfers are chunked, and the link cipher.
 #include "device/Blowfish.h"

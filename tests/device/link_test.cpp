@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file channel to the board: sector sealing, the drive scan and its
 // probe, the bounce-buffered uncached read and the plain file operations.
 #include "device/Commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux drive scanner and uncached reads against real mounts.
 //
 // The test moves itself into a private mount namespace and mounts its own

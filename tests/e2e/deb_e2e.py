@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The Debian package: cpack makes it from the build, it unpacks into a
 throw-away root (dpkg -x, as dpkg would install it), and the command-line
 tool runs from there against the FUSE virtual board in a private mount

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The fault matrix: every cartridge operation of corvane-cli against FUSE
 virtual boards that fail as a USB drive fails.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end tests: the real programs against the FUSE virtual board.
 
 The tests run in a private mount namespace with a private /media (and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the window program's main dialog against a real board drive: clicks
 // Info, then Dump (the save dialog answered with the path given), waits for
 // the verdict and prints the main page's console as plain text. Exit status 0

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end tests of the Windows build: corvane-cli.exe under Wine against
 the FUSE virtual board.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cartridges for the targets that run the virtual board: one of every
 // controller, flash chip and save kind, small, each input getting a fresh one
 // built from a pristine image. The board's and the cartridges' clock is a

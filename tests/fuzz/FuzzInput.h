@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fuzz input read as a stream of choices. Past its end every read gives
 // zeros, so any input is a complete run.
 #pragma once

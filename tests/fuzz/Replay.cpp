@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target over files without libFuzzer: the empty input, every
 // file named, and every file in every directory named (not recursing; a
 // directory that does not exist holds nothing). The ordinary builds use it to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether text is well-formed UTF-8 (what the decoders promise for every text
 // they give).
 #pragma once

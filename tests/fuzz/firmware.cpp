@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware image check (the board's, and the program's for the image it
 // carries) and the board's status block, over any bytes, each given exactly the bytes it
 // may read. Input: a mode byte, then the bytes. Mode bit 0 makes the bytes a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GB/GBC header decoder over any header. The block is exactly as long as
 // the decoder may read, so a read past it is caught. Input: a byte whose
 // bit 0 stamps the boot logo over the block (bit 1 then flips one logo bit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GBA header decoder with the game-table lookup, over any header, with
 // the built-in table and with a table made of the input's own rows. Blocks
 // and rows are exactly as long as the decoder may read. Input: a mode byte

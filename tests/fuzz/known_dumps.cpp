@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The known-dump lookup with any text as the SHA-1: an answer only for 40
 // hex digits, and then the entry of exactly that SHA-1 with sound fields.
 #include "cart/KnownDumps.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board link's handling of what the system and the board answer: the
 // drive scan, the uncached reads of the answer files, the command writes, the
 // cartridge access operations, the link key, the Info command's

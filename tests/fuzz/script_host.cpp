@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The script host running a random script against the virtual board in
 // process, with every native bound: a script may fail, but the host must not
 // crash, must keep every transfer inside the transfer buffer (which is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual board's command-sector parser and the answers it gives, with
 // every cartridge kind in the slot. Input: the cartridge kind, then steps,
 // each a step byte and its operands:

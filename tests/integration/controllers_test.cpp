@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controller scripts of the mapper folder, run by the script host against
 // the virtual board in process: every controller added after the first seven
 // dumps its ROM byte for byte at its smallest and largest size, writes and

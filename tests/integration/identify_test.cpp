@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Identifying the board and the cartridge through the virtual board, the
 // same way the Info command and the command-line tool do it.
 #include "cart/Controllers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The save vault: copies by title, the newest kept, names a file system takes.
 #include "ops/Vault.h"
 #include "tests/support/FakePlatform.h"

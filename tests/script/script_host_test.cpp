@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The script host against the in-memory board fake: interpreter set-up,
 // natives per operation, argument checks, the natives' transfers, the runner's
 // failures and the erase waits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a successful ROM dump of an image from the test generator reports
 // after its finish line: its checksums, header checks that hold, and no
 // known dump. For the Qt tests of the worker and the window.

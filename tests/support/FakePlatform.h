@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An in-memory stand-in for the platform seam: drives A..Z with types, labels
 // and files, Windows-style paths ("F:\NAME"), and a record of every open,
 // read and write. Paths that name no fake drive go to the real file system,

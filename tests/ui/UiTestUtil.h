@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the window's tests: the console read back as the lines that
 // were appended, file dialogs and questions answered by the test, and the
 // virtual board behind the in-memory platform.

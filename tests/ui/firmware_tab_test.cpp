@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware page and its worker: a fresh page, verdicts, the update runs
 // against the virtual board and against hand-made boards (up to date, an
 // older firmware, no board, a board without the update channel, an answer

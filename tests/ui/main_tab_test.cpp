@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main page: a fresh page, verdicts, the Info command against the virtual
 // board, the transfer commands before and after Info (dialogs, missing
 // scripts, cancelled dialogs, the flash probe) and whole runs from click to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-ui-shots: pictures of the window for a look at the layout. It runs
 // the real dialog against the virtual board in process, clicks through Info,
 // a dump, a GBA Info and a firmware update, and saves each page as a PNG.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cartridge settings panel: its fresh state, the user's choices in every
 // box as a table of click sequences, the by-value setters the Info command
 // uses, and the verify check box.

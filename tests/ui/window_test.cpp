@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window around the pages: the translation choice and the built
 // translations, the main dialog (title, pages, window buttons, closing while
 // a worker runs, key slips), the About page, and the console's line handling.

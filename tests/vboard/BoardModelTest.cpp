@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board model through its three files: sector validation and splitting,
 // modes, the answer files, GBA ROM and save commands, the key, faults.
 #include "VboardTestUtil.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GB/GBC controllers against their documented banking: a table of
 // register writes and the bank each must select, then the RAM side, the
 // MBC3 clock, MBC7's EEPROM and accelerometer and TAMA5's register file.

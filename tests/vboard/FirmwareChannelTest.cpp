@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware-update channel: image format and check, and the board's
 // begin/data/commit/status exchange through the program's own link.
 #include "VboardTestUtil.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Flash chips: the command sequences and CFI answers of the 8-bit and
 // 16-bit GB chips, erase busy status, programming semantics and banked
 // addressing on the flash cartridge; the GBA FLASH save chip.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-vboard mounted through FUSE in a private mount namespace, reached
 // by the program's own Linux platform: the scan, uncached reads, command
 // writes, the save written back at SIGTERM, a board that vanishes.

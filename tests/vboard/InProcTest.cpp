@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board behind the platform fake, driven by the program's own link code
 // (device/Link, device/CartOps): what a worker run will see.
 #include "VboardTestUtil.h"

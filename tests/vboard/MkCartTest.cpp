@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test cartridge generator: valid headers (checked with the program's own
 // header decoder and known checksum vectors), every controller and size
 // loadable by the board as what it claims to be, every bank different.

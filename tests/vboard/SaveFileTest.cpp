@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Save memory persistence: loaded from IMAGE.sav at start, written back
 // atomically at stop, in the layout each cartridge kind uses.
 #include "VboardTestUtil.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the virtual board's tests: a hand-moved clock, command sectors
 // built field by field, and short-hands for the board's two answer files.
 #pragma once

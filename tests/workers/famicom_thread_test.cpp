@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cartridge worker from request to verdict, through the virtual board
 // behind the in-memory platform and the real scripts of the mapper directory:
 // every controller and GBA save kind as a table of cartridges, GB flash

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes device/BlowfishPi.inc: the Blowfish start values, the fractional
 hexadecimal digits of pi (18 subkeys and four tables of 256 words), computed
 here with Machin's formula so the table has a checkable source."""

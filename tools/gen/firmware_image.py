@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes ops/firmware/KRV_PCB02_FW303.cvfw: the firmware image the
 program carries for the board's update channel (docs/board-protocol.md).
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Builds the GBA game table (cart/data/gba_games.bin) from MAME's GBA software
 list, hash/gba.xml (licence CC0-1.0), as installed by Debian's mame-data.
 

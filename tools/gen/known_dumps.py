@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Builds the list of known good cartridge dumps (cart/data/known_dumps.tsv)
 from MAME's software lists for Game Boy, Game Boy Color and Game Boy Advance
 cartridges (hash/gameboy.xml, gbcolor.xml, gba.xml; licence CC0-1.0), as

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders app/icons/corvane.svg into the program's icons: PNGs of 256, 128,
 # 64, 48, 32 and 16 pixels (the Linux desktop entry's icon) and corvane.ico
 # holding all six as 32-bit images (the Windows icon group IDI_ICON1).

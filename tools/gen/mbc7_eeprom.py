@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Builds the table of MBC7 cartridges whose serial EEPROM MAME's software
 lists name (cart/data/mbc7_eeprom.inc) from hash/gameboy.xml and gbcolor.xml
 (licence CC0-1.0), as installed by Debian's mame-data.

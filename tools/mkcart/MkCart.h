@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test cartridge images: GB/GBC images with a valid header for every
 // controller and size, GBA images with a valid header for every save kind,
 // filled with deterministic pseudo-random data (seeded) so that every bank

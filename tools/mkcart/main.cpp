@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-mkcart: writes test cartridge images (and matching save files) for
 // the virtual board. No commercial ROM is involved: every byte outside the
 // header is pseudo-random from the seed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual dump board: what the board does with the three files of its
 // drive, independent of how they are served (FUSE or the in-process fake).
 //

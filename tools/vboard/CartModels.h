@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The concrete cartridge models, built by the factory in Cartridge.cpp.
 #pragma once
 

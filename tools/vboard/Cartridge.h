@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cartridge models behind the virtual dump board.
 //
 // A cartridge is seen through the buses the board drives: in GB/GBC mode the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A NOR flash chip speaking the usual AMD/JEDEC command set, in the three
 // flavours the board meets:
 //  - GbX8:  an 8-bit chip on a GB flash cartridge. Command addresses are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Pocket Camera's controller.
 #include "tools/vboard/GbCartBase.h"
 

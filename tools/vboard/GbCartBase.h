@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every GB/GBC controller model shares (the ROM, external RAM and its
 // enable), and the makers of the models kept in files of their own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GB/GBC cartridge controllers, after the public documentation of each
 // (bank registers, masks and quirks). Every model answers the 16-bit bus:
 // 0x0000-0x7FFF ROM (and controller registers on writes), 0xA000-0xBFFF

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hudson's controllers: HuC-1 and HuC-3 (with its clock).
 #include "cart/ClockBlock.h"
 #include "tools/vboard/GbCartBase.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MMM01, the controller of multi-game cartridges with a menu.
 #include "tools/vboard/GbCartBase.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GBA cartridge: mask ROM up to 32 MiB and one save memory (SRAM 32 KiB in
 // the 64 KiB save window, mirrored; FLASH 64/128 KiB; serial EEPROM 512 B or
 // 8 KiB). Past the ROM's end the ROM bus reads the open-bus pattern.

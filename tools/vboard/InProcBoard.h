@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual board behind the in-memory platform fake, so integration tests
 // reach it through the program's own link code without a file system mount.
 //

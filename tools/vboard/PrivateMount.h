@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs code against a FUSE-mounted virtual board inside a private mount
 // namespace, so nothing the machine itself has mounted is touched: the
 // calling process forks; the child unshares its mount namespace, makes every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The time a USB 2.0 mass-storage device needs for one read or write, so that
 // the virtual board can answer at the pace of a real board.
 //

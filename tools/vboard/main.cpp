@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-vboard: the virtual dump board as a FUSE file system.
 //
 //   corvane-vboard MOUNTPOINT --cart IMAGE [options]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Helpers for scripts that run the programs against corvane-vboard: a private
 mount namespace with its own /media, and a board process mounted there.
 
