@@ -3,6 +3,7 @@
 
 #include "ui/FirmwareUpdateTab.h"
 #include "ui/MainTab.h"
+#include "ui/ProjectInfo.h"
 #include "ui/TabAbout.h"
 #include "workers/BoardGuard.h"
 
@@ -18,7 +19,8 @@ TabDialog::TabDialog(QWidget* parent) : QDialog(parent) {
     // the program's main window.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(tr("Corvane 3.0 build - ") + buildDate());
+    setWindowTitle(tr("Corvane %1 build - ").arg(QString::fromLatin1(corvane::project::kVersion)) +
+                   buildDate());
     tabWidget = new QTabWidget;
     tabWidget->addTab(new MainTab(), tr("GB"));
     tabWidget->addTab(new FirmwareUpdateTab(), tr("Update"));

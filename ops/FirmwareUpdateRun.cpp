@@ -141,7 +141,6 @@ int FirmwareUpdateRun::execute() {
     logText(text(kDeviceFirmware) + current);
     if (current == firmware::kName) {
         say(kUpToDate);
-        say(kSuccess);
         return finish(1);
     }
     // Nothing goes to the board before the user agrees, and a board that may

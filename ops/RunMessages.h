@@ -22,7 +22,7 @@ inline constexpr const char* kInitError =
     QT_TRANSLATE_NOOP("FamicomThread", "Initialize device error.");
 inline constexpr const char* kFileTooLarge = QT_TRANSLATE_NOOP(
     "FamicomThread", "File too large: %1 bytes; no cartridge holds more than %2 bytes.");
-inline constexpr const char* kReadFile = QT_TRANSLATE_NOOP("FamicomThread", "Read file :");
+inline constexpr const char* kReadFile = QT_TRANSLATE_NOOP("FamicomThread", "Read file: ");
 inline constexpr const char* kOpenError = QT_TRANSLATE_NOOP("FamicomThread", "Open File error.");
 inline constexpr const char* kReadError = QT_TRANSLATE_NOOP("FamicomThread", "Read File error.");
 inline constexpr const char* kRead = QT_TRANSLATE_NOOP("FamicomThread", "Read ");

@@ -28,7 +28,7 @@
         <translation>文件过大：%1 字节；卡带最多只能容纳 %2 字节。</translation>
     </message>
     <message>
-        <source>Read file :</source>
+        <source>Read file: </source>
         <translation>读取文件：</translation>
     </message>
     <message>
@@ -217,7 +217,7 @@
         <translation>设备正在执行卡带操作，请等待其结束。</translation>
     </message>
     <message>
-        <source>Starting update firmware , pelase wait...</source>
+        <source>Starting the firmware update, please wait...</source>
         <translation>开始更新固件，请稍候...</translation>
     </message>
     <message>
@@ -245,6 +245,10 @@ Install %2 anyway?</source>
         <translation>本程序无法确认固件 %1 比 %2 旧：此次更新可能会使设备退回到较旧的固件。
 
 仍要安装 %2 吗？</translation>
+    </message>
+    <message>
+        <source>Press &quot;Update Firmware&quot; to update firmware.</source>
+        <translation>按“更新固件”更新固件。</translation>
     </message>
 </context>
 <context>
@@ -308,7 +312,7 @@ Install %2 anyway?</source>
         <translation>无法自动识别卡带信息。</translation>
     </message>
     <message>
-        <source>Maybe no insert cart or it&apos;s a black cart.</source>
+        <source>Maybe no cartridge is inserted, or it is a blank cartridge.</source>
         <translation>可能未插入卡带，或是空白卡带（闪存中没有内容）。</translation>
     </message>
     <message>
@@ -316,20 +320,20 @@ Install %2 anyway?</source>
         <translation>也可以尝试：</translation>
     </message>
     <message>
-        <source> 1.Turn off anti-virus software.</source>
-        <translation> 1.关闭杀毒软件。</translation>
+        <source>Turn off anti-virus software.</source>
+        <translation>关闭杀毒软件。</translation>
     </message>
     <message>
-        <source> 2.Damaged or Dirty.</source>
-        <translation> 2.检查卡带是否损坏或脏污。</translation>
+        <source>Check that the cartridge is not damaged or dirty.</source>
+        <translation>检查卡带是否损坏或脏污。</translation>
     </message>
     <message>
-        <source> 3.Switch correct volte on dump board.</source>
-        <translation> 3.在读卡板上切换到正确的电压。</translation>
+        <source>Switch the dump board to the correct voltage.</source>
+        <translation>在读卡板上切换到正确的电压。</translation>
     </message>
     <message>
-        <source> 4.Try again.</source>
-        <translation> 4.再试一次。</translation>
+        <source>Try again.</source>
+        <translation>再试一次。</translation>
     </message>
     <message>
         <source>Detect GBA cartridge, but can not detect detail.</source>
@@ -396,8 +400,8 @@ Install %2 anyway?</source>
         <translation>将 SRAM 存档写入卡带！</translation>
     </message>
     <message>
-        <source>Varon Driver Series for GB/GBC/GBA 3.0 started.</source>
-        <translation>Varon Driver Series for GB/GBC/GBA 3.0 已启动。</translation>
+        <source>Corvane %1 for GB/GBC/GBA started.</source>
+        <translation>Corvane %1 for GB/GBC/GBA 已启动。</translation>
     </message>
     <message>
         <source>Support all functions, need &lt;span style=&quot;color: #ffcc00;&quot;&gt;KRV_PCB02_FW303&lt;/span&gt; firmware.</source>
@@ -687,19 +691,19 @@ Install %2 anyway?</source>
         <translation>关于</translation>
     </message>
     <message>
-        <source>Varon Cartridge Driver/Dumper</source>
-        <translation>Varon 卡带驱动/读取器</translation>
+        <source>Corvane %1</source>
+        <translation>Corvane %1</translation>
     </message>
     <message>
-        <source>* Squirrel 3.1 stable 2003-2015
-  Copyright (C) Alberto Demichelis
+        <source>* Squirrel 3.1 stable
+  Copyright (C) 2003-2016 Alberto Demichelis
 
-* Qt 5.7 2017
+* Qt %1
   Copyright (C) The Qt Company Ltd.</source>
-        <translation>* Squirrel 3.1 stable 2003-2015
-  版权所有 (C) Alberto Demichelis
+        <translation>* Squirrel 3.1 stable
+  版权所有 (C) 2003-2016 Alberto Demichelis
 
-* Qt 5.7 2017
+* Qt %1
   版权所有 (C) The Qt Company Ltd.</translation>
     </message>
     <message>
@@ -707,12 +711,12 @@ Install %2 anyway?</source>
         <translation>GB/GBC/GBA 卡带读取器</translation>
     </message>
     <message>
-        <source>Web site: &lt;a href=&quot;%1&quot;&gt;%1&lt;/a&gt;</source>
-        <translation>网站：&lt;a href=&quot;%1&quot;&gt;%1&lt;/a&gt;</translation>
+        <source>Documentation: &lt;a href=&quot;%1&quot;&gt;%2&lt;/a&gt;</source>
+        <translation>文档：&lt;a href=&quot;%1&quot;&gt;%2&lt;/a&gt;</translation>
     </message>
     <message>
-        <source>Email: &lt;a href=&quot;mailto:%1&quot;&gt;%1&lt;/a&gt;</source>
-        <translation>电子邮件：&lt;a href=&quot;mailto:%1&quot;&gt;%1&lt;/a&gt;</translation>
+        <source>Free software under the GNU General Public License, version 3 or later.</source>
+        <translation>自由软件，依据 GNU 通用公共许可证第 3 版或（由您选择）任何更高版本发布。</translation>
     </message>
     <message>
         <source>This program and device, called set, enables to:
@@ -728,12 +732,16 @@ Install %2 anyway?</source>
   （需要可重写卡带）。
 </translation>
     </message>
+    <message>
+        <source>Documentation: not installed</source>
+        <translation>文档：未安装</translation>
+    </message>
 </context>
 <context>
     <name>TabDialog</name>
     <message>
-        <source>Corvane 3.0 build - </source>
-        <translation>Corvane 3.0 构建 - </translation>
+        <source>Corvane %1 build - </source>
+        <translation>Corvane %1 构建 - </translation>
     </message>
     <message>
         <source>GB</source>

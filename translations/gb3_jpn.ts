@@ -28,7 +28,7 @@
         <translation>ファイルが大きすぎます：%1 バイト。カートリッジの容量は最大 %2 バイトです。</translation>
     </message>
     <message>
-        <source>Read file :</source>
+        <source>Read file: </source>
         <translation>ファイル読み込み：</translation>
     </message>
     <message>
@@ -217,7 +217,7 @@
         <translation>デバイスはカートリッジの処理中です。終わるまでお待ちください。</translation>
     </message>
     <message>
-        <source>Starting update firmware , pelase wait...</source>
+        <source>Starting the firmware update, please wait...</source>
         <translation>ファームウェアの更新を開始します。しばらくお待ちください...</translation>
     </message>
     <message>
@@ -245,6 +245,10 @@ Install %2 anyway?</source>
         <translation>このプログラムには、ファームウェア %1 が %2 より古いかどうか分かりません。更新によってデバイスが古いファームウェアに戻る可能性があります。
 
 それでも %2 をインストールしますか？</translation>
+    </message>
+    <message>
+        <source>Press &quot;Update Firmware&quot; to update firmware.</source>
+        <translation>「ファームウェア更新」を押してファームウェアを更新してください。</translation>
     </message>
 </context>
 <context>
@@ -308,7 +312,7 @@ Install %2 anyway?</source>
         <translation>カートリッジ情報を自動検出できません。</translation>
     </message>
     <message>
-        <source>Maybe no insert cart or it&apos;s a black cart.</source>
+        <source>Maybe no cartridge is inserted, or it is a blank cartridge.</source>
         <translation>カートリッジが挿入されていないか、書き込まれていない空のフラッシュカートリッジの可能性があります。</translation>
     </message>
     <message>
@@ -316,20 +320,20 @@ Install %2 anyway?</source>
         <translation>次もお試しください：</translation>
     </message>
     <message>
-        <source> 1.Turn off anti-virus software.</source>
-        <translation> 1.ウイルス対策ソフトを無効にする。</translation>
+        <source>Turn off anti-virus software.</source>
+        <translation>ウイルス対策ソフトを無効にする。</translation>
     </message>
     <message>
-        <source> 2.Damaged or Dirty.</source>
-        <translation> 2.カートリッジの破損や汚れを確認する。</translation>
+        <source>Check that the cartridge is not damaged or dirty.</source>
+        <translation>カートリッジの破損や汚れを確認する。</translation>
     </message>
     <message>
-        <source> 3.Switch correct volte on dump board.</source>
-        <translation> 3.ダンプボードの電圧を正しく切り替える。</translation>
+        <source>Switch the dump board to the correct voltage.</source>
+        <translation>ダンプボードの電圧を正しく切り替える。</translation>
     </message>
     <message>
-        <source> 4.Try again.</source>
-        <translation> 4.もう一度試す。</translation>
+        <source>Try again.</source>
+        <translation>もう一度試す。</translation>
     </message>
     <message>
         <source>Detect GBA cartridge, but can not detect detail.</source>
@@ -396,8 +400,8 @@ Install %2 anyway?</source>
         <translation>カートリッジに SRAM を書き込みます！</translation>
     </message>
     <message>
-        <source>Varon Driver Series for GB/GBC/GBA 3.0 started.</source>
-        <translation>Varon Driver Series for GB/GBC/GBA 3.0 を起動しました。</translation>
+        <source>Corvane %1 for GB/GBC/GBA started.</source>
+        <translation>Corvane %1 for GB/GBC/GBA を起動しました。</translation>
     </message>
     <message>
         <source>Support all functions, need &lt;span style=&quot;color: #ffcc00;&quot;&gt;KRV_PCB02_FW303&lt;/span&gt; firmware.</source>
@@ -687,19 +691,19 @@ Install %2 anyway?</source>
         <translation>バージョン情報</translation>
     </message>
     <message>
-        <source>Varon Cartridge Driver/Dumper</source>
-        <translation>Varon カートリッジ ドライバ/ダンパー</translation>
+        <source>Corvane %1</source>
+        <translation>Corvane %1</translation>
     </message>
     <message>
-        <source>* Squirrel 3.1 stable 2003-2015
-  Copyright (C) Alberto Demichelis
+        <source>* Squirrel 3.1 stable
+  Copyright (C) 2003-2016 Alberto Demichelis
 
-* Qt 5.7 2017
+* Qt %1
   Copyright (C) The Qt Company Ltd.</source>
-        <translation>* Squirrel 3.1 stable 2003-2015
-  Copyright (C) Alberto Demichelis
+        <translation>* Squirrel 3.1 stable
+  Copyright (C) 2003-2016 Alberto Demichelis
 
-* Qt 5.7 2017
+* Qt %1
   Copyright (C) The Qt Company Ltd.</translation>
     </message>
     <message>
@@ -707,12 +711,12 @@ Install %2 anyway?</source>
         <translation>GB/GBC/GBA カートリッジダンパー</translation>
     </message>
     <message>
-        <source>Web site: &lt;a href=&quot;%1&quot;&gt;%1&lt;/a&gt;</source>
-        <translation>ウェブサイト：&lt;a href=&quot;%1&quot;&gt;%1&lt;/a&gt;</translation>
+        <source>Documentation: &lt;a href=&quot;%1&quot;&gt;%2&lt;/a&gt;</source>
+        <translation>ドキュメント：&lt;a href=&quot;%1&quot;&gt;%2&lt;/a&gt;</translation>
     </message>
     <message>
-        <source>Email: &lt;a href=&quot;mailto:%1&quot;&gt;%1&lt;/a&gt;</source>
-        <translation>メール：&lt;a href=&quot;mailto:%1&quot;&gt;%1&lt;/a&gt;</translation>
+        <source>Free software under the GNU General Public License, version 3 or later.</source>
+        <translation>GNU 一般公衆利用許諾書 バージョン 3 またはそれ以降のもとで配布されるフリーソフトウェアです。</translation>
     </message>
     <message>
         <source>This program and device, called set, enables to:
@@ -728,12 +732,16 @@ Install %2 anyway?</source>
   （書き換え可能なカートリッジが必要）
 </translation>
     </message>
+    <message>
+        <source>Documentation: not installed</source>
+        <translation>ドキュメント：インストールされていません</translation>
+    </message>
 </context>
 <context>
     <name>TabDialog</name>
     <message>
-        <source>Corvane 3.0 build - </source>
-        <translation>Corvane 3.0 ビルド - </translation>
+        <source>Corvane %1 build - </source>
+        <translation>Corvane %1 ビルド - </translation>
     </message>
     <message>
         <source>GB</source>

@@ -56,8 +56,13 @@ FirmwareUpdateTab::FirmwareUpdateTab(QWidget* parent)
     progressBar->setMaximum(1);
     progressBar->setValue(0);
 
+#ifdef Q_OS_WIN
+    // Only Windows has anti-virus software that holds the board's files.
     console->appendLine(tr("First turn off anti-virus software."));
     console->appendLine(tr("Next press \"Update Firmware\" to update firmware."));
+#else
+    console->appendLine(tr("Press \"Update Firmware\" to update firmware."));
+#endif
     console->appendLine(tr("\r\n"));
 }
 
@@ -96,7 +101,7 @@ void FirmwareUpdateTab::push_update() {
     // that thread still winds down would be ignored and leave the page locked.
     worker->wait();
     worker->start(QThread::NormalPriority);
-    info(tr("Starting update firmware , pelase wait..."));
+    info(tr("Starting the firmware update, please wait..."));
 }
 
 void FirmwareUpdateTab::info(const QString& text) {

@@ -101,12 +101,20 @@ void MainTab::push_info() {
     case Outcome::Unrecognised:
         infoIdentity_ = report.identity;
         info(tr("Can not auto detect cartridge information."));
-        info(tr("Maybe no insert cart or it's a black cart."));
+        info(tr("Maybe no cartridge is inserted, or it is a blank cartridge."));
         info(tr("Also try:"));
-        info(tr(" 1.Turn off anti-virus software."));
-        info(tr(" 2.Damaged or Dirty."));
-        info(tr(" 3.Switch correct volte on dump board."));
-        info(tr(" 4.Try again."));
+        {
+            QStringList hints;
+#ifdef Q_OS_WIN
+            // Only Windows has anti-virus software that holds the board's files.
+            hints << tr("Turn off anti-virus software.");
+#endif
+            hints << tr("Check that the cartridge is not damaged or dirty.")
+                  << tr("Switch the dump board to the correct voltage.") << tr("Try again.");
+            for (int i = 0; i < hints.size(); ++i) {
+                info(QStringLiteral(" %1.").arg(i + 1) + hints[i]);
+            }
+        }
         break;
     case Outcome::GbaUnknown: {
         infoIdentity_ = report.identity;

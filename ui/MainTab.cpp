@@ -3,6 +3,7 @@
 
 #include "ui/Console.h"
 #include "ui/FileDialogs.h"
+#include "ui/ProjectInfo.h"
 #include "ui/Settings.h"
 #include "workers/BoardGuard.h"
 #include "workers/FamicomThread.h"
@@ -95,7 +96,8 @@ MainTab::MainTab(QWidget* parent) : QWidget(parent), dialogs_(&FileDialogs::stan
     progressBar->setValue(0);
     setEnabledButtons(true);
 
-    console->appendLine(tr("Varon Driver Series for GB/GBC/GBA 3.0 started."));
+    console->appendLine(tr("Corvane %1 for GB/GBC/GBA started.")
+                            .arg(QString::fromLatin1(corvane::project::kVersion)));
     console->appendLine(tr("Support all functions, need <span style=\"color: #ffcc00;\">"
                            "KRV_PCB02_FW303</span> firmware."));
     console->appendLine(tr("To dump GB/GBC cartridge,please switch power to 5V."));

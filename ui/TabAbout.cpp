@@ -4,32 +4,48 @@
 #include "ui/ProjectInfo.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QUrl>
+#include <QtGlobal>
 
-TabAbout::TabAbout(QWidget* parent) : QWidget(parent) {
+TabAbout::TabAbout(QWidget* parent, const QString& programDir) : QWidget(parent) {
     outerLayout = new QVBoxLayout(this);
     setWindowTitle(tr("About"));
-    groupBox = new QGroupBox(tr("Varon Cartridge Driver/Dumper"), this);
+    const QString version = QString::fromLatin1(corvane::project::kVersion);
+    groupBox = new QGroupBox(tr("Corvane %1").arg(version), this);
     groupLayout = new QVBoxLayout(groupBox);
 
-    creditsLabel = new QLabel(tr("* Squirrel 3.1 stable 2003-2015\n"
-                                 "  Copyright (C) Alberto Demichelis\n"
+    // The Qt the program runs on, which may be newer than the one it was built with.
+    creditsLabel = new QLabel(tr("* Squirrel 3.1 stable\n"
+                                 "  Copyright (C) 2003-2016 Alberto Demichelis\n"
                                  "\n"
-                                 "* Qt 5.7 2017\n"
-                                 "  Copyright (C) The Qt Company Ltd."),
+                                 "* Qt %1\n"
+                                 "  Copyright (C) The Qt Company Ltd.")
+                                  .arg(QString::fromLatin1(qVersion())),
                               this);
     titleLabel = new QLabel(tr("GB/GBC/GBA Cartridge Dumper"), this);
     // The rights notice is not translated.
     rightsLabel = new QLabel(QStringLiteral("Copyright (C) 2014-2018\n"
                                             "The Corvane developers"),
                              this);
-    const QString web = QString::fromLatin1(corvane::project::kWebAddress);
-    const QString mail = QString::fromLatin1(corvane::project::kSupportMail);
-    webLabel = new QLabel(tr("Web site: <a href=\"%1\">%1</a>").arg(web), this);
-    mailLabel = new QLabel(tr("Email: <a href=\"mailto:%1\">%1</a>").arg(mail), this);
-    webLabel->setOpenExternalLinks(true);
-    mailLabel->setOpenExternalLinks(true);
+    // A link only where it leads somewhere: the installed documentation
+    // (licence and third-party notices), opened by the desktop's file browser.
+    const QString docs = corvane::project::documentationDir(
+        programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir);
+    if (docs.isEmpty()) {
+        webLabel = new QLabel(tr("Documentation: not installed"), this);
+    } else {
+        webLabel = new QLabel(tr("Documentation: <a href=\"%1\">%2</a>")
+                                  .arg(QUrl::fromLocalFile(docs).toString(QUrl::FullyEncoded),
+                                       QDir::toNativeSeparators(docs).toHtmlEscaped()),
+                              this);
+        webLabel->setOpenExternalLinks(true);
+    }
+    mailLabel = new QLabel(
+        tr("Free software under the GNU General Public License, version 3 or later."), this);
     statementLabel =
         new QLabel(tr("This program and device, called set, enables to:\n"
                       "- make game backups from owned cartridges and play them on PC,\n"

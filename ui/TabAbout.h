@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The About page: the product title, the libraries the program is built on,
-// the rights notice, the web and mail links and what the program is for.
+// the rights notice, the licence, a link to the installed documentation and
+// what the program is for.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 class QGroupBox;
@@ -13,7 +15,9 @@ class TabAbout : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TabAbout(QWidget* parent = nullptr);
+    // programDir: the program's folder, where the documentation is looked
+    // for (empty: the running program's).
+    explicit TabAbout(QWidget* parent = nullptr, const QString& programDir = QString());
 
 private:
     QVBoxLayout* outerLayout;

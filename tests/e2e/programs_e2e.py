@@ -768,7 +768,8 @@ class Scripting(CliTestCase):
             self.assertIn("KRV_PCB02_FW303", self.ok(cli("list")).stdout)
             again = self.ok(cli("update-firmware"))
             self.assertIn("The firmware is up to date; nothing was sent.", again.stdout)
-            self.assertIn("Update firmware successful.", again.stdout)
+            # Nothing was sent, so nothing claims an update.
+            self.assertNotIn("Update firmware successful.", again.stdout)
 
 
 class Trust(CliTestCase):

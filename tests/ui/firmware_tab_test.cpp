@@ -31,7 +31,7 @@ namespace fw = corvane::fwupdate;
 
 namespace {
 
-const char* const kStarting = "Starting update firmware , pelase wait...";
+const char* const kStarting = "Starting the firmware update, please wait...";
 
 QPushButton* updateButton(FirmwareUpdateTab& tab) {
     return tab.findChild<QPushButton*>(QStringLiteral("updateButton"));
@@ -132,8 +132,7 @@ private slots:
         uitest::Bench bench;
         FirmwareUpdateTab tab;
         CHECK_LINES(tab.log(), 0,
-                    (QStringList{"First turn off anti-virus software.",
-                                 "Next press \"Update Firmware\" to update firmware.", "\r\n"}));
+                    (QStringList{"Press \"Update Firmware\" to update firmware.", "\r\n"}));
         QCOMPARE(progress(tab), QStringLiteral("0..1 at 0"));
         QVERIFY(updateButton(tab)->isEnabled());
         QCOMPARE(updateButton(tab)->text(), QStringLiteral("Update Firmware"));
@@ -179,14 +178,11 @@ private slots:
         QTest::addColumn<int>("vanishAfter");
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("after");
-        QTest::newRow("up to date") << "KRV_PCB02_FW303" << -1
-                                    << QStringList{kStarting,
-                                                   "Device firmware: KRV_PCB02_FW303",
-                                                   "The firmware is up to date; nothing was sent.",
-                                                   "Update firmware successful.",
-                                                   ">Success!",
-                                                   kRule}
-                                    << "KRV_PCB02_FW303";
+        QTest::newRow("up to date")
+            << "KRV_PCB02_FW303" << -1
+            << QStringList{kStarting, "Device firmware: KRV_PCB02_FW303",
+                           "The firmware is up to date; nothing was sent.", ">Success!", kRule}
+            << "KRV_PCB02_FW303";
         QTest::newRow("older firmware")
             << "KRV_PCB02_FW302" << -1
             << QStringList{kStarting,
@@ -470,10 +466,10 @@ private slots:
         const int again = uitest::mark(firmwareTab.log());
         firmwareTab.push_update();
         QVERIFY(runToVerdict(firmwareTab));
-        CHECK_LINES(firmwareTab.log(), again,
-                    (QStringList{kStarting, "Device firmware: KRV_PCB02_FW303",
-                                 "The firmware is up to date; nothing was sent.",
-                                 "Update firmware successful.", ">Success!", kRule}));
+        CHECK_LINES(
+            firmwareTab.log(), again,
+            (QStringList{kStarting, "Device firmware: KRV_PCB02_FW303",
+                         "The firmware is up to date; nothing was sent.", ">Success!", kRule}));
         QCOMPARE(dialogs.questions.size(), 0);
     }
 };

@@ -117,7 +117,7 @@ private slots:
         uitest::Bench bench;
         MainTab tab;
         CHECK_LINES(tab.log(), 0,
-                    (QStringList{"Varon Driver Series for GB/GBC/GBA 3.0 started.",
+                    (QStringList{"Corvane " CORVANE_VERSION " for GB/GBC/GBA started.",
                                  "Support all functions, need <span style=\"color: #ffcc00;\">"
                                  "KRV_PCB02_FW303</span> firmware.",
                                  "To dump GB/GBC cartridge,please switch power to 5V.",
@@ -298,12 +298,12 @@ private slots:
         QTest::newRow("empty slot")
             << "empty"
             << kDeviceBlock + QStringList{"Can not auto detect cartridge information.",
-                                          "Maybe no insert cart or it's a black cart.",
+                                          "Maybe no cartridge is inserted, or it is a "
+                                          "blank cartridge.",
                                           "Also try:",
-                                          " 1.Turn off anti-virus software.",
-                                          " 2.Damaged or Dirty.",
-                                          " 3.Switch correct volte on dump board.",
-                                          " 4.Try again.",
+                                          " 1.Check that the cartridge is not damaged or dirty.",
+                                          " 2.Switch the dump board to the correct voltage.",
+                                          " 3.Try again.",
                                           kRule}
             << kPresetPanel;
         QTest::newRow("gb read fails, gba not tried")
@@ -755,7 +755,7 @@ private slots:
         QVERIFY(runToVerdict(tab));
         CHECK_LINES(tab.log(), since,
                     (QStringList{"Writing rom to cartridge from file:\n" + tmp.filePath("game.gba"),
-                                 "Read file :" + tmp.filePath("game.gba"), "Read 1048576 Bytes",
+                                 "Read file: " + tmp.filePath("game.gba"), "Read 1048576 Bytes",
                                  "Unknow operate!", ">Operation failure.", kRule}));
     }
 

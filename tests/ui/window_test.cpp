@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTranslator>
+#include <QUrl>
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -211,11 +212,11 @@ private slots:
             QCoreApplication::translate("UpdateThread", "Update firmware successful.");
         const QString script = QCoreApplication::translate("QObject", "Start dump rom...");
         QCoreApplication::removeTranslator(&translator);
-        QVERIFY(!title.startsWith(QStringLiteral("Corvane 3.0 build - ")));
+        QVERIFY(!title.startsWith(QStringLiteral("Corvane " CORVANE_VERSION " build - ")));
         QVERIFY(title.endsWith(TabDialog::buildDate()));
         QVERIFY(tabs->tabText(0) != QStringLiteral("GB") ||
                 tabs->tabText(2) != QStringLiteral("About"));
-        QVERIFY(firstLine != QStringLiteral("Varon Driver Series for GB/GBC/GBA 3.0 started."));
+        QVERIFY(firstLine != QStringLiteral("Corvane " CORVANE_VERSION " for GB/GBC/GBA started."));
         QVERIFY(updateButton != QStringLiteral("Update Firmware"));
         QVERIFY(worker != QStringLiteral("Update firmware successful."));
         QVERIFY(script != QStringLiteral("Start dump rom..."));
@@ -261,8 +262,9 @@ private slots:
 
     void dialog() {
         TabDialog dialog;
-        QVERIFY(QRegularExpression(
-                    QStringLiteral("^Corvane 3\\.0 build - [A-Z][a-z]{2} [1-9]\\d? \\d{4}$"))
+        QVERIFY(QRegularExpression("^Corvane " +
+                                   QRegularExpression::escape(QStringLiteral(CORVANE_VERSION)) +
+                                   QStringLiteral(" build - [A-Z][a-z]{2} [1-9]\\d? \\d{4}$"))
                     .match(dialog.windowTitle())
                     .hasMatch());
         const auto* tabs = dialog.findChild<QTabWidget*>();
@@ -373,35 +375,101 @@ private slots:
         QCOMPARE(dialog.asked, 0);
     }
 
+    // The About page names the program with its version, credits the Qt it
+    // runs on, and links only to documentation that is installed: under
+    // share/doc/corvane of the prefix (Linux) or beside the program (the
+    // Windows zip); from a build folder there is no link at all.
+    void aboutPage_data() {
+        QTest::addColumn<QString>("programDir");
+        QTest::addColumn<QString>("docsDir");
+        QTest::newRow("build folder") << "prefix/lib/corvane"
+                                      << "";
+        QTest::newRow("installed under a prefix") << "prefix/lib/corvane"
+                                                  << "prefix/share/doc/corvane";
+        QTest::newRow("beside the program") << "zip"
+                                            << "zip";
+    }
     void aboutPage() {
-        TabAbout about;
+        QFETCH(QString, programDir);
+        QFETCH(QString, docsDir);
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(programDir));
+        if (!docsDir.isEmpty()) {
+            QVERIFY(QDir(root.path()).mkpath(docsDir));
+            touch(root.filePath(docsDir + "/" + corvane::project::kNoticesFile));
+        }
+        TabAbout about(nullptr, root.filePath(programDir));
         const auto* group = about.findChild<QGroupBox*>();
-        QCOMPARE(group->title(), QStringLiteral("Varon Cartridge Driver/Dumper"));
+        QCOMPARE(group->title(), QStringLiteral("Corvane " CORVANE_VERSION));
         QCOMPARE(about.windowTitle(), QStringLiteral("About"));
         QStringList texts;
         for (int i = 0; i < group->layout()->count(); ++i) {
             texts << qobject_cast<QLabel*>(group->layout()->itemAt(i)->widget())->text();
         }
         QCOMPARE(texts.size(), 6);
-        QVERIFY(texts[0].startsWith(QStringLiteral("* Squirrel 3.1 stable 2003-2015\n  ")));
-        QVERIFY(texts[0].contains(QStringLiteral("\n\n* Qt 5.7 2017\n  ")));
+        QVERIFY(texts[0].startsWith(QStringLiteral("* Squirrel 3.1 stable\n  ")));
+        QVERIFY(texts[0].contains("\n\n* Qt " + QString::fromLatin1(qVersion()) + "\n  "));
         QCOMPARE(texts[1], QStringLiteral("GB/GBC/GBA Cartridge Dumper"));
         QVERIFY(texts[2].startsWith(QStringLiteral("Copyright (C) 2014-2018\n")));
         QCOMPARE(texts[2].count(QLatin1Char('\n')), 1);
-        const QString web = QString::fromLatin1(corvane::project::kWebAddress);
-        const QString mail = QString::fromLatin1(corvane::project::kSupportMail);
-        QCOMPARE(texts[3], "Web site: <a href=\"" + web + "\">" + web + "</a>");
-        QCOMPARE(texts[4], "Email: <a href=\"mailto:" + mail + "\">" + mail + "</a>");
+        const auto* docsLabel = about.findChild<QLabel*>(QStringLiteral("webLabel"));
+        if (docsDir.isEmpty()) {
+            QCOMPARE(texts[3], QStringLiteral("Documentation: not installed"));
+            QVERIFY(!docsLabel->openExternalLinks());
+        } else {
+            const QString docs = QDir::cleanPath(root.filePath(docsDir));
+            QCOMPARE(texts[3], "Documentation: <a href=\"" +
+                                   QUrl::fromLocalFile(docs).toString(QUrl::FullyEncoded) + "\">" +
+                                   QDir::toNativeSeparators(docs) + "</a>");
+            QVERIFY(docsLabel->openExternalLinks());
+        }
+        QVERIFY(!texts[4].contains(QStringLiteral("<a")));
+        QVERIFY(
+            texts[4].contains(QStringLiteral("GNU General Public License, version 3 or later")));
         QCOMPARE(texts[5],
                  QStringLiteral("This program and device, called set, enables to:\n"
                                 "- make game backups from owned cartridges and play them on PC,\n"
                                 "- transfer game saves between cartridge and PC,\n"
                                 "- test written by yourself games directly on console \n"
                                 "  (rewritable cartridge required).\n"));
-        for (const char* name : {"webLabel", "mailLabel"}) {
-            const auto* label = about.findChild<QLabel*>(QString::fromLatin1(name));
-            QVERIFY(label->openExternalLinks());
+        for (QLabel* label : about.findChildren<QLabel*>()) {
             QCOMPARE(label->textFormat(), Qt::AutoText);
+        }
+    }
+
+    // In each language the window's title, the main page's first line and
+    // the About page name the program with the build's version, and the
+    // credits give the Qt the program runs on.
+    void nameInEveryLanguage_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("english") << "";
+        QTest::newRow("chinese") << "gb3_chs";
+        QTest::newRow("japanese") << "gb3_jpn";
+    }
+    void nameInEveryLanguage() {
+        QFETCH(QString, name);
+        QTranslator translator;
+        if (!name.isEmpty()) {
+            QVERIFY(translator.load(QStringLiteral(CORVANE_QM_DIR "/") + name + ".qm"));
+            QVERIFY(QCoreApplication::installTranslator(&translator));
+        }
+        TabDialog dialog;
+        const auto* tabs = dialog.findChild<QTabWidget*>();
+        const QString title = dialog.windowTitle();
+        const QString firstLine =
+            tabs->widget(0)->findChild<Console*>()->document()->begin().text();
+        const QString about = tabs->widget(2)->findChild<QGroupBox*>()->title();
+        const QString credits =
+            tabs->widget(2)->findChild<QLabel*>(QStringLiteral("creditsLabel"))->text();
+        QCoreApplication::removeTranslator(&translator);
+        const QString product = QStringLiteral("Corvane " CORVANE_VERSION);
+        QVERIFY2(title.startsWith(product + " "), qPrintable(title));
+        QVERIFY2(firstLine.startsWith(product + " "), qPrintable(firstLine));
+        QCOMPARE(about, product);
+        QVERIFY2(credits.contains("Qt " + QString::fromLatin1(qVersion()) + "\n"),
+                 qPrintable(credits));
+        for (const QString& text : {title, firstLine, about, credits}) {
+            QVERIFY2(!text.contains(QStringLiteral("Varon")), qPrintable(text));
         }
     }
 

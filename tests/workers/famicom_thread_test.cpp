@@ -266,7 +266,7 @@ TEST_F(WorkerTest, GbSavesDumpAndWriteBack) {
         ASSERT_EQ(o.lines.size(), 6);
         EXPECT_EQ(
             o.lines.mid(0, 3),
-            (QStringList{"Read file :" + input, QString("Read %1 Bytes").arg(size),
+            (QStringList{"Read file: " + input, QString("Read %1 Bytes").arg(size),
                          "Reading the cartridge's save twice to keep a copy in the vault..."}));
         EXPECT_TRUE(o.lines[3].startsWith("The cartridge's save was kept in the vault: "));
         EXPECT_EQ(o.lines.mid(4), (QStringList{"Start write save...", "Write save finish."}));
@@ -375,7 +375,7 @@ TEST_F(WorkerTest, FlashingAGbFlashCartridgeAndDumpingItBack) {
         const int size = static_cast<int>(row.fileSize);
         Outcome o = run(1, script(row.script), input, 0x8000, 0x2000, 0, row.width == 16);
         EXPECT_EQ(o.verdict, 1) << o.lines.join("|").toStdString();
-        EXPECT_EQ(o.lines, (QStringList{"Read file :" + input, QString("Read %1 Bytes").arg(size),
+        EXPECT_EQ(o.lines, (QStringList{"Read file: " + input, QString("Read %1 Bytes").arg(size),
                                         "Start erase flash chip...", "Erase flash chip finish.",
                                         "Start flash ROM...", "Flash ROM finish."}));
         EXPECT_EQ(worker.romSize, size);
@@ -409,15 +409,15 @@ TEST_F(WorkerTest, FailuresEndWithTheirLinesAndVerdictZero) {
     // The input file is missing, or shorter than the save.
     const QString missing = path("missing.sav");
     o = run(3, script("gb_mbc5.nut"), missing, 0x8000, 0x8000);
-    EXPECT_EQ(o.lines, (QStringList{"Read file :" + missing, "Open File error."}));
+    EXPECT_EQ(o.lines, (QStringList{"Read file: " + missing, "Open File error."}));
     EXPECT_EQ(o.verdict, 0);
     o = run(1, script("gb_mbc5.nut"), missing, 0x8000, 0x8000);
-    EXPECT_EQ(o.lines, (QStringList{"Read file :" + missing, "Open File error."}));
+    EXPECT_EQ(o.lines, (QStringList{"Read file: " + missing, "Open File error."}));
     EXPECT_EQ(o.verdict, 0);
     const QString half = path("half.sav");
     writeFile(half, std::vector<uint8_t>(0x4000, 0x22));
     o = run(3, script("gb_mbc5.nut"), half, 0x8000, 0x8000);
-    EXPECT_EQ(o.lines, (QStringList{"Read file :" + half, "Read File error."}));
+    EXPECT_EQ(o.lines, (QStringList{"Read file: " + half, "Read File error."}));
     EXPECT_EQ(o.verdict, 0);
 
     // A longer input file would be written only in part: refused, with both
@@ -430,7 +430,7 @@ TEST_F(WorkerTest, FailuresEndWithTheirLinesAndVerdictZero) {
     writeFile(big, bigBytes);
     o = run(3, script("gb_mbc5.nut"), big, 0x8000, 0x8000);
     EXPECT_EQ(o.verdict, 0);
-    EXPECT_EQ(o.lines, (QStringList{"Read file :" + big,
+    EXPECT_EQ(o.lines, (QStringList{"Read file: " + big,
                                     "The save file holds 65536 bytes, more than the 32768-byte "
                                     "save; the cartridge was not touched."}));
     EXPECT_TRUE(board->cartridge().saveImage() == saveBefore);
@@ -489,7 +489,7 @@ TEST_F(WorkerTest, FailuresEndWithTheirLinesAndVerdictZero) {
     insert(gbaCart({}));
     o = run(5, script("gba.nut"), save32k, 0x100000, 0x8000);
     EXPECT_EQ(o.lines,
-              (QStringList{"Read file :" + save32k, "Read 32768 Bytes", "Unknow operate!"}));
+              (QStringList{"Read file: " + save32k, "Read 32768 Bytes", "Unknow operate!"}));
     EXPECT_EQ(o.verdict, 0);
 
     // A ROM file larger than any cartridge of its system.
