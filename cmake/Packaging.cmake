@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Packages made with cpack from a build folder:
 #   Linux:   cpack -G DEB  -> corvane_<version>_amd64.deb (both programs, the
-#            scripts, translations, desktop entry and icons under /usr)
+#            scripts, translations, desktop entry and icons under /usr, and
+#            the documents, manual pages and metadata of packaging/)
 #   Windows: cpack -G ZIP  -> corvane-<version>-win64.zip (corvane-cli.exe and
 #            the scripts; the compiler's runtime is linked in, so no DLLs)
 # Only the "program" component goes in (cmake/Install.cmake).
@@ -10,13 +11,18 @@ set(CPACK_PACKAGE_VENDOR "Corvane")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Game Boy and Game Boy Advance cartridge dumper for the USB dump board")
+# Debian wants the description's lines no longer than 80 characters.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "Corvane reads and writes Game Boy, Game Boy Color and Game Boy Advance cartridges\n"
-    "through the USB dump board: it copies a cartridge's ROM or save memory to a file,\n"
-    "writes a save file back, programs GB/GBC flash cartridges and updates the board's\n"
-    "firmware. A window program (corvane) and a command-line tool (corvane-cli).")
-set(CPACK_PACKAGE_CONTACT "Corvane developers <corvane@localhost>" CACHE STRING
+    "Corvane reads and writes Game Boy, Game Boy Color and Game Boy Advance\n"
+    "cartridges through the USB dump board: it copies a cartridge's ROM or save\n"
+    "memory to a file, writes a save file back, programs GB/GBC flash cartridges\n"
+    "and updates the board's firmware. A window program (corvane) and a\n"
+    "command-line tool (corvane-cli).")
+# A placeholder address until the project has a real one; a distributor sets
+# their own with -DCORVANE_PACKAGE_CONTACT=...
+set(CORVANE_PACKAGE_CONTACT "Corvane developers <corvane@corvane.example>" CACHE STRING
     "Maintainer named in the packages")
+set(CPACK_PACKAGE_CONTACT "${CORVANE_PACKAGE_CONTACT}")
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};program;/")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")

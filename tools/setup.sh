@@ -28,6 +28,8 @@ packages=(
     g++-mingw-w64-x86-64 libz-mingw-w64-dev libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev
     clang-format
     dpkg-dev file   # cpack: the Debian package and its dependencies (dpkg-shlibdeps)
+    help2man        # corvane-cli(1) from its --help
+    lintian appstream desktop-file-utils man-db bash-completion   # the package's checkers
     clang-14 libclang-rt-14-dev llvm-14
     qttranslations5-l10n
 )

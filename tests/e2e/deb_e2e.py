@@ -3,14 +3,19 @@
 """The Debian package: cpack makes it from the build, it unpacks into a
 throw-away root (dpkg -x, as dpkg would install it), and the command-line
 tool runs from there against the FUSE virtual board in a private mount
-namespace (see tools/vboard/vboard.py).
+namespace (see tools/vboard/vboard.py). Debian's own checkers judge the
+package (lintian), its AppStream metadata (appstreamcli) and its desktop
+entry (desktop-file-validate).
 
 Usage: deb_e2e.py --cpack-config CPackConfig.cmake --version X.Y --vboard PATH
                   --mkcart PATH --mapper-dir DIR [unittest args]
 """
 import argparse
+import gzip
 import os
 import pathlib
+import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -71,6 +76,78 @@ class DebPackage(unittest.TestCase):
             self.assertTrue(os.path.isfile(os.path.join(usr, path)), path)
         # Nothing of the development tools.
         self.assertFalse(os.path.exists(os.path.join(usr, "bin", "corvane-vboard")))
+
+    def test_lintian_accepts_the_package(self):
+        # No error and no warning (each would be mended or overridden in the
+        # package with its reason); information tags are allowed.
+        result = subprocess.run(["lintian", "--fail-on", "error,warning", "--no-tag-display-limit",
+                                 self.deb], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_metadata_and_desktop_entry_validate(self):
+        usr = os.path.join(self.root, "usr", "share")
+        metainfo = os.path.join(usr, "metainfo", "example.corvane.Corvane.metainfo.xml")
+        desktop = os.path.join(usr, "applications", "corvane.desktop")
+        for command in (["appstreamcli", "validate", "--no-net", metainfo],
+                        ["desktop-file-validate", desktop]):
+            result = subprocess.run(command, capture_output=True, text=True)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        with open(metainfo, encoding="utf-8") as f:
+            text = f.read()
+        self.assertIn('<launchable type="desktop-id">corvane.desktop</launchable>', text)
+        self.assertIn('<release version="%s"' % ARGS.version, text)
+
+    def test_documents(self):
+        doc = os.path.join(self.root, "usr", "share", "doc", "corvane")
+        with open(os.path.join(doc, "copyright"), encoding="utf-8") as f:
+            copyright = f.read()
+        self.assertTrue(copyright.startswith(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+        with open(os.path.join(doc, "THIRD-PARTY-NOTICES.txt"), encoding="utf-8") as f:
+            notices = f.read()
+        for name in ("Squirrel", "stb_image_write", "CC0-1.0", "zlib", "Libgcrypt",
+                     "LGPL-2.1-or-later", "Qt", "LGPL-3.0"):
+            self.assertIn(name, notices)
+        with gzip.open(os.path.join(doc, "changelog.gz"), "rt", encoding="utf-8") as f:
+            self.assertTrue(f.readline().startswith("corvane (%s) " % ARGS.version))
+        # The manual pages render without a complaint from groff, and the
+        # tool's page is its current --help: every option is in it.
+        man1 = os.path.join(self.root, "usr", "share", "man", "man1")
+        pages = {}
+        for name in ("corvane", "corvane-cli"):
+            result = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l",
+                                     os.path.join(man1, name + ".1.gz")],
+                                    capture_output=True, text=True,
+                                    env=dict(os.environ, MANWIDTH="80"))
+            self.assertEqual((result.returncode, result.stderr), (0, ""), name)
+            # Plain text: no overstrike, no typographic hyphens.
+            text = re.sub(".\b", "", result.stdout)
+            pages[name] = text.replace("\u2010", "-").replace("\u2212", "-")
+        usage = subprocess.run([self.cli, "--help"], capture_output=True, text=True).stdout
+        options = sorted(set(re.findall(r"^\s+(--[a-z-]+)", usage, re.M)))
+        self.assertIn("--json", options)
+        for option in options:
+            self.assertIn(option, pages["corvane-cli"])
+
+    def test_bash_completion(self):
+        script = os.path.join(self.root, "usr", "share", "bash-completion", "completions",
+                              "corvane-cli")
+        cases = [
+            ("corvane-cli du", ["dump-rom", "dump-save"]),
+            ("corvane-cli --sys", ["--system"]),
+            ("corvane-cli --system g", ["gb", "gba"]),
+            ("corvane-cli --json vault r", ["restore"]),
+            ("corvane-cli info --save-kind e", ["eeprom"]),
+        ]
+        for line, expected in cases:
+            words = line.split(" ")
+            program = ("source /usr/share/bash-completion/bash_completion; source %s; "
+                       "COMP_WORDS=(%s); COMP_CWORD=%d; COMP_LINE=%s; COMP_POINT=${#COMP_LINE}; "
+                       "_corvane_cli; printf '%%s\\n' \"${COMPREPLY[@]}\"" %
+                       (shlex.quote(script), " ".join(shlex.quote(w) for w in words),
+                        len(words) - 1, shlex.quote(line)))
+            result = subprocess.run(["bash", "-c", program], capture_output=True, text=True)
+            self.assertEqual(sorted(result.stdout.split()), expected, line + result.stderr)
 
     def test_installed_tool_runs_against_a_board(self):
         version = subprocess.run([self.cli, "--version"], capture_output=True, text=True)
