@@ -71,7 +71,12 @@ TEST(GbaRomSize, EndOfTheRomOnTheBus) {
         {0x400000, false, 0x400000, End::OpenBus},   //
         {0x1000000, false, 0x1000000, End::OpenBus}, // the top boundary
         {0x2000000, false, 0x2000000, End::Full},    // no end at all
-        {0x300000, false, 0x400000, End::OpenBus},   // not a power of two: the next one up
+        {0x300000, false, 0x300000, End::OpenBus},   // between two powers of two
+        {0x1800000, false, 0x1800000, End::OpenBus}, // between 16 and 32 MiB
+        {0x1FF0000, false, 0x1FF0000, End::OpenBus}, // one place short of the top
+        {0x1F0000, false, 0x1F0000, End::OpenBus},   // one place short of a boundary
+        {0x110000, false, 0x110000, End::OpenBus},   // one place past a boundary
+        {0x300100, false, 0x310000, End::OpenBus},   // inside a place: up to its end
         {0x2000, false, 0x10000, End::OpenBus},      // below the smallest: reported as 64 KiB
         {0x10000, true, 0x10000, End::Mirror},       //
         {0x80000, true, 0x80000, End::Mirror},       //
@@ -86,22 +91,54 @@ TEST(GbaRomSize, EndOfTheRomOnTheBus) {
         const GbaRomSizeProbe probe = probeGbaRomSize(bus.reader());
         EXPECT_EQ(probe.romSize, c.want) << c.romSize << (c.mirror ? " mirrored" : "");
         EXPECT_EQ(probe.end, c.end) << c.romSize << (c.mirror ? " mirrored" : "");
-        EXPECT_LE(bus.reads.size(), 10U); // a few reads, not a dump
+        EXPECT_LE(bus.reads.size(), 80U); // a few dozen blocks, not a dump
     }
 }
 
 TEST(GbaRomSize, RomDataThatLooksLikeTheEndDoesNotCutTheRom) {
-    // An 8 MiB ROM holding the open-bus pattern at 1 MiB and a copy of its
-    // first block at 2 MiB: the data at 4 MiB shows that it goes on.
-    for (bool mirror : {false, true}) {
-        Bus bus;
-        bus.rom = romOf(0x800000);
-        bus.mirror = mirror;
-        gbaOpenBusPattern(0x100000, &bus.rom[0x100000], kGbaProbeBlock);
-        std::memcpy(&bus.rom[0x200000], bus.rom.data(), kGbaProbeBlock);
-        const GbaRomSizeProbe probe = probeGbaRomSize(bus.reader());
-        EXPECT_EQ(probe.romSize, 0x800000) << mirror;
-        EXPECT_EQ(probe.end, mirror ? End::Mirror : End::OpenBus) << mirror;
+    // ROM blocks that read like the open bus or like the first block, at a
+    // boundary, inside the ROM below a boundary and on the places a search
+    // between boundaries looks at: one such block, or three of the four of a
+    // place, never end the ROM there.
+    struct Case {
+        uint32_t romSize;
+        std::vector<uint32_t> lookAlikes; // places whose first blocks look like the end
+        int blocks;                       // how many of their blocks do
+        int32_t want;
+    };
+    const Case cases[] = {
+        {0x800000, {0x400000}, 1, 0x800000},                     // at the boundary below the end
+        {0x800000, {0x400000}, 3, 0x800000},                     //
+        {0x800000, {0x100000, 0x200000}, 1, 0x800000},           // further down
+        {0x300000, {0x200000, 0x280000, 0x2C0000}, 3, 0x300000}, // the search's places
+        {0x1800000, {0x1000000, 0x1400000}, 3, 0x1800000},       //
+    };
+    for (const Case& c : cases) {
+        // A mirror repeats a whole chip, a power of two.
+        const bool power = (c.romSize & (c.romSize - 1)) == 0;
+        for (bool mirror : {false, true}) {
+            if (mirror && !power) {
+                continue;
+            }
+            Bus bus;
+            bus.rom = romOf(c.romSize);
+            bus.mirror = mirror;
+            for (uint32_t place : c.lookAlikes) {
+                for (int k = 0; k < c.blocks; ++k) {
+                    const uint32_t at = place + static_cast<uint32_t>(k) * 0x4000;
+                    if (mirror) {
+                        std::memcpy(&bus.rom[at], &bus.rom[static_cast<size_t>(k) * 0x4000],
+                                    kGbaProbeBlock);
+                    } else {
+                        gbaOpenBusPattern(at, &bus.rom[at], kGbaProbeBlock);
+                    }
+                }
+            }
+            const GbaRomSizeProbe probe = probeGbaRomSize(bus.reader());
+            EXPECT_EQ(probe.romSize, c.want)
+                << c.romSize << " " << c.blocks << (mirror ? " mirrored" : "");
+            EXPECT_EQ(probe.end, mirror ? End::Mirror : End::OpenBus);
+        }
     }
 }
 

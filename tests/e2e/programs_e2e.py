@@ -163,7 +163,7 @@ class Transfers(CliTestCase):
 
     def test_gba_cartridge_not_in_the_table(self):
         # A 3 MiB homebrew with a 512-byte EEPROM: the header gives the texts, the bus the
-        # size (the next power of two, open bus after the image), the ROM the save memory.
+        # size (where the open bus begins, between two powers of two), the ROM the save memory.
         image = self.path("homebrew.gba")
         mkcart("gba", "-o", image, "--rom-size", "3M", "--save", "eeprom512", "--code", "HBRW",
                "--title", "HOMEBREW", "--maker", "7G", "--sav")
@@ -171,7 +171,7 @@ class Transfers(CliTestCase):
             info = self.ok(cli("info")).stdout
             for line in ("Title:      HOMEBREW (header)", "Game code:  HBRW (header)",
                          "Maker:      7G (header)",
-                         "ROM size:   4 MiB (cartridge bus: open bus past the end)",
+                         "ROM size:   3 MiB (cartridge bus: open bus past the end)",
                          "Save:       not known yet"):
                 self.assertIn(line, info)
             scanned = self.ok(cli("info", "--scan")).stdout
@@ -181,11 +181,7 @@ class Transfers(CliTestCase):
 
             out = self.path("homebrew.dump.gba")
             dump = self.ok(cli("dump-rom", out)).stdout
-            data = read(out)
-            self.assertEqual(len(data), 4 << 20)
-            self.assertEqual(data[:3 << 20], read(image))
-            tail = b"".join(struct.pack("<H", (a // 2) & 0xFFFF) for a in range(3 << 20, 4 << 20, 2))
-            self.assertEqual(data[3 << 20:], tail)
+            self.assertEqual(read(out), read(image))  # the ROM, no open-bus tail
             self.assertIn('Save (ROM): EEPROM, 8 KiB (ROM: save library ID "EEPROM_V124"', dump)
 
             # A save needs the scan (or the options); a save file tells the EEPROM's size.

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace corvane;
 using corvane::test::FakePlatform;
 using corvane::test::ScopedPlatform;
@@ -136,16 +138,21 @@ TEST_F(IdentifyTest, FlashProbeFindsNoChipInAMaskRomOrAnEmptySlot) {
 
 TEST_F(IdentifyTest, GbaCartridgeNotInTheTableIsReadFromTheCartridge) {
     // The ROM size comes from the bus (the board answers past the end as a
-    // real cartridge does), the texts from the header.
+    // real cartridge does), the texts from the header; the probed size reads
+    // back as the image, byte for byte. The 8 MiB ROM holds a block that
+    // reads like the open bus where the probe looks at 4 MiB.
     struct Case {
         uint32_t romSize;
         int32_t probed;
         GbaRomSizeProbe::End end;
+        bool lookAlike;
     } cases[] = {
-        {0x10000, 0x10000, GbaRomSizeProbe::End::OpenBus},
-        {0x300000, 0x400000, GbaRomSizeProbe::End::OpenBus},
-        {0x1000000, 0x1000000, GbaRomSizeProbe::End::OpenBus},
-        {0x2000000, 0x2000000, GbaRomSizeProbe::End::Full},
+        {0x10000, 0x10000, GbaRomSizeProbe::End::OpenBus, false},
+        {0x300000, 0x300000, GbaRomSizeProbe::End::OpenBus, false},
+        {0x800000, 0x800000, GbaRomSizeProbe::End::OpenBus, true},
+        {0x1000000, 0x1000000, GbaRomSizeProbe::End::OpenBus, false},
+        {0x1800000, 0x1800000, GbaRomSizeProbe::End::OpenBus, false},
+        {0x2000000, 0x2000000, GbaRomSizeProbe::End::Full, false},
     };
     for (const Case& c : cases) {
         mkcart::GbaSpec spec;
@@ -153,7 +160,11 @@ TEST_F(IdentifyTest, GbaCartridgeNotInTheTableIsReadFromTheCartridge) {
         spec.title = "PROTO BUILD";
         spec.gameCode = "ZQ9J";
         spec.maker = "7G";
-        plug(cart(mkcart::makeGbaImage(spec)));
+        std::vector<uint8_t> image = mkcart::makeGbaImage(spec);
+        if (c.lookAlike) {
+            gbaOpenBusPattern(0x400000, &image[0x400000], kGbaProbeBlock);
+        }
+        plug(cart(image));
         const CartridgeReport r = identifyCartridge();
         ASSERT_EQ(r.outcome, Outcome::GbaUnknown) << c.romSize;
         EXPECT_EQ(r.gbaHeader.title, "PROTO BUILD");
@@ -162,6 +173,14 @@ TEST_F(IdentifyTest, GbaCartridgeNotInTheTableIsReadFromTheCartridge) {
         EXPECT_EQ(r.romProbe.romSize, c.probed) << c.romSize;
         EXPECT_EQ(r.romProbe.end, c.end) << c.romSize;
         EXPECT_EQ(r.gba.romSize, 0);
+        std::vector<uint8_t> read(static_cast<size_t>(r.romProbe.romSize));
+        for (int32_t at = 0; at < r.romProbe.romSize; at += 0x100000) {
+            const int32_t length = std::min(0x100000, r.romProbe.romSize - at);
+            ASSERT_EQ(cartOps().gbaCpuRead(static_cast<uint32_t>(at) / 2,
+                                           &read[static_cast<size_t>(at)], length),
+                      length);
+        }
+        EXPECT_TRUE(read == image) << c.romSize;
         vboard::detachBoard(fake, 'G');
     }
 }
@@ -176,13 +195,13 @@ TEST_F(IdentifyTest, SaveIdReadFromTheRomThroughTheBoard) {
     std::vector<int32_t> steps;
     GbaSaveScan scan;
     ASSERT_TRUE(scanGbaSaveId(r.romProbe.romSize, scan, [&](int32_t done, int32_t total) {
-        EXPECT_EQ(total, 0x400000);
+        EXPECT_EQ(total, 0x280000);
         steps.push_back(done);
     }));
     EXPECT_EQ(scan.result, GbaSaveScan::Result::Found);
     EXPECT_EQ(scan.id.id, "FLASH1M_V103");
     EXPECT_EQ(scan.id.size, 0x20000);
-    EXPECT_EQ(steps, (std::vector<int32_t>{0x100000, 0x200000, 0x300000, 0x400000}));
+    EXPECT_EQ(steps, (std::vector<int32_t>{0x100000, 0x200000, 0x280000}));
 }
 
 TEST_F(IdentifyTest, BoardGoneDuringTheProbeOrTheScan) {
