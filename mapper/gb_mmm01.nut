@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// MMM01 multi-game cartridges (GB/GBC).
+// MMM01 multi-game cartridges (GB/GBC), as Pan Docs describes the controller
+// (gbdev's pandocs, "MMM01", from the tauwasser wiki's MMM01 page).
 //
 // At power-on the controller is unmapped: the ROM's last 32 KiB, the menu,
 // shows at 0x0000-0x7FFF whatever the bank registers hold, and every register
-// bit may be written. The menu then sets the chosen game's place and size and
-// writes bit 6 to 0x0000-0x1FFF: from then on the controller is mapped and
-// the game sees an MBC1 inside its part of the ROM, the outer bank bits locked
-// until the next power-on.
+// bit may be written but those a mask locks. The menu then sets the chosen
+// game's place and size and writes bit 6 to 0x0000-0x1FFF: from then on the
+// controller is mapped and the game sees an MBC1 inside its part of the ROM,
+// the outer bank bits locked until the next power-on.
 // Registers while unmapped:
 //   0x0000-0x1FFF  bits 0-3 RAM enable (0x0A), bits 4-5 RAM bank mask,
 //                  bit 6 map
@@ -16,16 +17,22 @@
 //                  changing the MBC1 mode
 //   0x6000-0x7FFF  bit 0 MBC1 mode, bits 2-5 ROM bank mask: the bits among
 //                  bank bits 1-4 that stay as set (0: the game moves all five)
-// Once mapped the game writes only ROM bank bits 0-4 (0 selects 1), RAM bank
-// bits 0-1 and the mode; 0x0000-0x3FFF shows its first bank.
+// Once mapped the game writes only ROM bank bits 0-4 (unmasked bits all 0
+// select bank 1 there), RAM bank bits 0-1 and the mode; 0x0000-0x3FFF shows
+// its first bank. The masks lock their bits unmapped too; they are 0 after
+// power-on.
 // ROM: up to 8 MiB. The dump maps one 512 KiB part at a time with every low
 // bank bit free and reads it as an MBC1 game: bank 0 at 0x0000, banks 1-31 at
 // 0x4000. Between parts it has the board power the slot again (cart_reset),
 // and it makes sure that the menu shows again before it maps the next part.
 // The file is the ROM in bank order, the menu at its end.
-// Save: up to 128 KiB of RAM in 8 KiB banks (RAM bank bits 0-3), read while
-// unmapped.
-
+// Save: up to 128 KiB of RAM in 8 KiB banks: bits 2-3 of the bank (which 32
+// KiB) are set while unmapped, bits 0-1 by the game. In MBC1 mode 0 the RAM
+// window stays on the first bank of the 32 KiB (bits 0-1 taken as 0), so the
+// save is moved in mode 1. Whether RAM answers before the controller is
+// mapped is not documented: the save is moved mapped, one 32 KiB part per
+// power-on, as a game reaches it, and the slot is powered again at the end so
+// that the menu shows.
 const ROM_MAX = 0x800000;
 const RAM_MAX = 0x20000;
 const PART = 0x80000;
@@ -74,9 +81,26 @@ function cpu_dump(d, size, unused) {
 function save_banks(d, size, write) {
     check_size(size, RAM_MAX, "MMM01 cartridges hold at most 128 KiB of save RAM");
     cart_reset(d);
-    cpu_write(d, 0x0000, 0x0A);
-    move_ram(d, size, write, function(d, bank) { cpu_write(d, 0x4000, bank & 0x0F); });
-    cpu_write(d, 0x4000, 0, 0x0000, 0x00);
+    local menu = menu_header(d);
+    local pos = 0;
+    for (local part = 0; pos < size; part++) {
+        if (part > 0)
+            power_on(d, menu);
+        // Mode 1, no masks, RAM bank bits 2-3 = the part; then mapped with
+        // RAM enabled (the enable bits are written in both states).
+        cpu_write(d, 0x6000, 0x01, 0x4000, part << 2, 0x0000, 0x40, 0x0000, 0x0A);
+        for (local bank = 0; bank < 4 && pos < size; bank++) {
+            local len = span(size, pos, 0x2000);
+            cpu_write(d, 0x4000, bank);
+            if (write)
+                ram_write(d, 0xA000, len);
+            else
+                cpu_read(d, 0xA000, len);
+            pos += len;
+        }
+        cpu_write(d, 0x0000, 0x00);
+    }
+    power_on(d, menu);
 }
 
 function save_dump(d, size, unused) {

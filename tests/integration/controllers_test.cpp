@@ -6,7 +6,8 @@
 // the MBC5 row's script reads the MBC1-, MBC3- and MBC5-style register
 // layouts; the shared flash code programs a flash cartridge through two
 // different scripts; the MBC3 and HuC-3 clocks go out to an emulator's block
-// and back; MMM01 refuses to go on when the board does not power the slot.
+// and back; MMM01 reaches every bank of its save and refuses to go on when
+// the board does not power the slot.
 #include "cart/ClockBlock.h"
 #include "cart/Controllers.h"
 #include "cart/Identify.h"
@@ -344,6 +345,46 @@ TEST_F(Controllers, Mmm01StopsWhenTheBoardDoesNotPowerTheSlot) {
         return length;
     };
     EXPECT_FALSE(run(kGbReadRom, "gb_mmm01.nut", 0x100000, 0, std::vector<uint8_t>(0x100000)));
+    EXPECT_NE(worker.log().find("did not return to its menu"), std::string::npos) << worker.log();
+}
+
+// Every 8 KiB bank of a 128 KiB MMM01 save is its own: a write puts each
+// bank where the game finds it and a dump reads each back (a mode-0 script
+// would read and write bank 0 of each 32 KiB four times). Without the power-on
+// between two 32 KiB parts the bank bits above the game's two cannot change:
+// the script stops instead of moving one part twice.
+TEST_F(Controllers, Mmm01SaveReachesEveryBank) {
+    mkcart::GbSpec spec;
+    spec.mapper = Mapper::Mmm01;
+    spec.romSize = 0x100000;
+    spec.ramSize = 0x20000;
+    insert(cart(spec));
+    const std::vector<uint8_t> fresh = mkcart::randomBytes(0x20000, 11);
+    ASSERT_TRUE(run(kGbWriteSave, "gb_mmm01.nut", 0, 0x20000, fresh)) << worker.log();
+    EXPECT_TRUE(board->cartridge().saveImage() == fresh);
+    ASSERT_TRUE(run(kGbReadSave, "gb_mmm01.nut", 0, 0x20000, std::vector<uint8_t>(0x20000)))
+        << worker.log();
+    EXPECT_TRUE(worker.buffer == fresh);
+    // The menu shows again afterwards: a ROM dump right after reads the ROM.
+    EXPECT_TRUE(dumpRom("gb_mmm01.nut", 0x100000) == board->cartridge().romImage());
+
+    auto& command = fake.drive('F')->files[kCommandFile];
+    auto inner = command.onWrite;
+    int inits = 0;
+    command.onWrite = [&](const uint8_t* src, uint32_t length) -> int64_t {
+        std::vector<uint8_t> kept;
+        for (uint32_t at = 0; at + kSectorSize <= length; at += kSectorSize) {
+            const bool init = src[at + 1] == group::Gb && src[at + 2] == cmd::GbInit;
+            if (!init || ++inits <= 2) {
+                kept.insert(kept.end(), src + at, src + at + kSectorSize);
+            }
+        }
+        if (!kept.empty() && inner(kept.data(), static_cast<uint32_t>(kept.size())) < 0) {
+            return -1;
+        }
+        return length;
+    };
+    EXPECT_FALSE(run(kGbReadSave, "gb_mmm01.nut", 0, 0x10000, std::vector<uint8_t>(0x10000)));
     EXPECT_NE(worker.log().find("did not return to its menu"), std::string::npos) << worker.log();
 }
 

@@ -5,22 +5,31 @@
 namespace corvane::vboard {
 namespace {
 
-// At power-on unmapped: 0x0000-0x7FFF shows the ROM's last 32 KiB (every ROM
-// bank bit reads 1 but for bit 0, which follows A14), and every register bit
-// may be written:
+// As the public documentation describes it: Pan Docs, "MMM01" (gbdev's
+// pandocs, src/MMM01.md, from the tauwasser wiki's MMM01 page).
+//
+// At power-on unmapped: 0x0000-0x7FFF shows the ROM's last 32 KiB whatever
+// the registers hold (every ROM bank bit reads 1 but for bit 0, which follows
+// A14). Registers, all 0 at power-on:
 //   0x0000-0x1FFF  bits 0-3 RAM enable (0x0A), bits 4-5 RAM bank mask, bit 6
 //                  map (the controller is mapped from then on)
-//   0x2000-0x3FFF  bits 0-4 ROM bank bits 0-4, bits 5-6 ROM bank bits 5-6
-//   0x4000-0x5FFF  bits 0-1 RAM bank bits 0-1, bits 2-3 RAM bank bits 2-3,
-//                  bits 4-5 ROM bank bits 7-8, bit 6 locks the mode
-//   0x6000-0x7FFF  bit 0 mode, bits 2-5 ROM bank mask (bank bits 1-4 that
-//                  stay as set once mapped)
-// Mapped, the game sees an MBC1: its writes reach ROM bank bits 0-4 outside
-// the mask (a zero in the 5-bit register reads as 1), RAM bank bits 0-1
-// outside the RAM bank mask, and the mode unless locked; 0x0000-0x3FFF shows
-// the bank with the game's bits at 0. Only GbInit (power-on) unmaps it. The
-// MBC1 mode's further effects (its upper bits at 0x0000) are not modelled.
-// RAM answers in both states once enabled; its bank is bits 0-3.
+//   0x2000-0x3FFF  bits 0-4 ROM bank low, bits 5-6 ROM bank mid
+//   0x4000-0x5FFF  bits 0-1 RAM bank low, bits 2-3 RAM bank high, bits 4-5
+//                  ROM bank high, bit 6 locks the mode
+//   0x6000-0x7FFF  bit 0 mode, bits 2-5 ROM bank mask (of ROM bank low's bits
+//                  1-4; bit 0 is always writable)
+// The masks are write locks: a masked bit of ROM bank low or RAM bank low
+// keeps its value, unmapped as well as mapped. Every other bit may be written
+// while unmapped; mapped, the game writes only ROM bank low, RAM bank low and
+// the mode (unless locked), as on an MBC1. Only GbInit (power-on) unmaps it.
+// Mapped, 0x0000-0x3FFF shows bank high:mid:(low AND mask), 0x4000-0x7FFF
+// bank high:mid:low, where low with its unmasked bits all 0 reads as low | 1.
+// RAM bank: mode 0 takes RAM bank low's unmasked bits as 0 (the window stays
+// on the game's first bank), mode 1 takes all of it; RAM bank high above.
+// The documentation does not know whether RAM answers while unmapped: the
+// model takes the reading under which a script that relies on it fails (no
+// RAM until mapped). The multiplex bit (0x6000 bit 6), which no released
+// cartridge set, is not modelled.
 class Mmm01Cart final : public GbCartBase {
 public:
     Mmm01Cart(std::vector<uint8_t> rom, uint32_t ramSize)
@@ -47,10 +56,11 @@ public:
             if (a < 0x4000) {
                 return romAt(outer | (low_ & fixedLow()), a);
             }
-            return romAt(outer | (low_ == 0 ? 1U : low_), a);
+            const bool zero = (low_ & ~fixedLow() & 0x1FU) == 0;
+            return romAt(outer | (zero ? low_ | 1U : low_), a);
         }
         if (isRam(a)) {
-            return ramEnabled_ ? ramAt(ramLow_ | (ramHigh_ << 2), a) : 0xFF;
+            return ramReachable() ? ramAt(ramBank(), a) : 0xFF;
         }
         return 0xFF;
     }
@@ -62,17 +72,13 @@ public:
                 mapped_ = (v & 0x40U) != 0;
             }
         } else if (a < 0x4000) {
-            if (mapped_) {
-                low_ = (low_ & fixedLow()) | (v & 0x1FU & ~fixedLow());
-            } else {
-                low_ = v & 0x1FU;
+            low_ = (low_ & fixedLow()) | (v & 0x1FU & ~fixedLow());
+            if (!mapped_) {
                 mid_ = (v >> 5) & 0x03U;
             }
         } else if (a < 0x6000) {
-            if (mapped_) {
-                ramLow_ = (ramLow_ & ramMask_) | (v & 0x03U & ~ramMask_);
-            } else {
-                ramLow_ = v & 0x03U;
+            ramLow_ = (ramLow_ & ramMask_) | (v & 0x03U & ~ramMask_);
+            if (!mapped_) {
                 ramHigh_ = (v >> 2) & 0x03U;
                 high_ = (v >> 4) & 0x03U;
                 modeLocked_ = (v & 0x40U) != 0;
@@ -84,13 +90,18 @@ public:
             } else if (!modeLocked_) {
                 mode_ = v & 0x01U;
             }
-        } else if (isRam(a) && ramEnabled_) {
-            ramPut(ramLow_ | (ramHigh_ << 2), a, v);
+        } else if (isRam(a) && ramReachable()) {
+            ramPut(ramBank(), a, v);
         }
     }
 
 private:
     uint32_t fixedLow() const { return romMask_ << 1; }
+    bool ramReachable() const { return mapped_ && ramEnabled_; }
+    uint32_t ramBank() const {
+        const uint32_t low = mode_ != 0 ? ramLow_ : ramLow_ & ramMask_;
+        return low | (ramHigh_ << 2);
+    }
 
     bool mapped_ = false;
     uint32_t low_ = 0;
