@@ -151,8 +151,31 @@ bool OperationRun::verifyWritten(int32_t n) {
     return true;
 }
 
-bool OperationRun::readsAgree(int32_t n) {
-    say(msg::kReadingTwice);
+bool OperationRun::secondReadAgrees(int32_t n) {
+    const bool rom = operation == kGbReadRom || operation == kGbaReadRom;
+    if (!rom) {
+        // Saves are small: a flipped bit or a lost bank switch in them costs
+        // more than a second read.
+        return readsAgree(n, msg::kReadingSaveTwice);
+    }
+    outcome_.headerChecks =
+        checkRomHeader(operation == kGbaReadRom ? 1 : 0, transferBuf, static_cast<size_t>(n));
+    if (readTwice) {
+        return readsAgree(n, msg::kReadingTwice);
+    }
+    // A check that does not hold is a dirty contact, a wrong setting or a
+    // cartridge whose own checksum is wrong: a second read tells the first
+    // from the others.
+    for (const HeaderCheck& c : outcome_.headerChecks) {
+        if (!c.holds()) {
+            return readsAgree(n, msg::kChecksFailReadingTwice);
+        }
+    }
+    return true;
+}
+
+bool OperationRun::readsAgree(int32_t n, const char* intro) {
+    say(intro);
     TransferBuffer again;
     if (!again.allocate(static_cast<size_t>(n))) {
         say(msg::kNoMemory, {std::to_string(n)});
@@ -162,6 +185,7 @@ bool OperationRun::readsAgree(int32_t n) {
         return false;
     }
     const Difference d = compare(transferBuf, again.data(), n);
+    outcome_.readsAgreed = d.count == 0;
     if (d.count != 0) {
         say(msg::kReadsDiffer, {std::to_string(d.count), hex(static_cast<uint64_t>(d.first))});
         return false;
@@ -180,20 +204,34 @@ void OperationRun::reportDump(int32_t n) {
     say(msg::kCrc, {crc});
     say(msg::kSha1, {outcome_.sha1});
     const bool rom = operation == kGbReadRom || operation == kGbaReadRom;
-    if (!rom) {
-        return;
+    if (rom) {
+        if (operation == kGbaReadRom) {
+            saveScan = findGbaSaveId(transferBuf, size);
+        }
+        reportRom();
     }
-    if (operation == kGbaReadRom) {
-        saveScan = findGbaSaveId(transferBuf, size);
+    // What vouches for the bytes: two reads alike, a known dump, or the
+    // checksums over the whole GB/GBC ROM (the GBA complement check covers
+    // the header only).
+    bool checksumsHold = operation == kGbReadRom && !outcome_.headerChecks.empty();
+    for (const HeaderCheck& c : outcome_.headerChecks) {
+        checksumsHold = checksumsHold && c.holds();
     }
-    outcome_.headerChecks = checkRomHeader(operation == kGbaReadRom ? 1 : 0, transferBuf, size);
+    outcome_.confirmed =
+        outcome_.readsAgreed.value_or(false) || outcome_.knownDump.has_value() || checksumsHold;
+    if (!outcome_.confirmed) {
+        warn(msg::kNotConfirmed, {readTwiceHint()});
+    }
+}
+
+void OperationRun::reportRom() {
     for (const HeaderCheck& c : outcome_.headerChecks) {
         const int digits = c.name == "global checksum" ? 4 : 2;
         if (c.holds()) {
             say(msg::kHeaderHolds, {text(c.name.c_str())});
         } else {
-            say(msg::kHeaderFails, {text(c.name.c_str()), "0x" + hex(c.stored, digits),
-                                    "0x" + hex(c.computed, digits)});
+            warn(msg::kHeaderFails, {text(c.name.c_str()), "0x" + hex(c.stored, digits),
+                                     "0x" + hex(c.computed, digits)});
         }
     }
     // The built-in lists, then the user's own.

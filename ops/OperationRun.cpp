@@ -96,6 +96,10 @@ void OperationRun::say(const char* sourceText, std::initializer_list<std::string
     logText(fillIn(text(sourceText), values));
 }
 
+void OperationRun::warn(const char* sourceText, std::initializer_list<std::string> values) {
+    logWarning(fillIn(text(sourceText), values));
+}
+
 bool OperationRun::allocateTransfer(int32_t size) {
     releaseTransfer();
     if (size < 0) {
@@ -305,7 +309,7 @@ int OperationRun::execute() {
         std::memset(transferBuf + transferPos, 0,
                     static_cast<size_t>(n + clockBytes - transferPos));
     }
-    if (readsRom && readTwice && !readsAgree(n)) {
+    if (!secondReadAgrees(n)) {
         return cancelledOr(0, Step::Reading);
     }
     if (withClock) {
@@ -345,7 +349,7 @@ bool OperationRun::readInput(int32_t n) {
         if (clockBytes != 0) {
             // A clock run: the block is read after the save.
         } else if (operation == kGbWriteSave && isAnyClockBlock(extra)) {
-            say(msg::kClockIgnored, {std::to_string(extra), std::to_string(n)});
+            warn(msg::kClockIgnored, {std::to_string(extra), std::to_string(n)});
         } else {
             closeHandle(h);
             say(msg::kSaveTooLarge, {std::to_string(size), std::to_string(n)});

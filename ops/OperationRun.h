@@ -11,9 +11,10 @@
 //
 // Beyond the bare transfer: a save is never written before the save in the
 // cartridge has been read twice alike and kept in the vault; a write can be
-// read back and compared (verifyAfterWrite); a ROM dump can be read twice and
-// compared (readTwice), and is reported with its checksums, its header checks
-// and whether the dump lists know it.
+// read back and compared (verifyAfterWrite); a save dump is always read twice
+// and compared, a ROM dump when asked (readTwice) or when its header checks
+// do not hold; a ROM dump is reported with its checksums, its header checks
+// and whether the dump lists know it; a dump that nothing confirmed says so.
 //
 // The window's worker thread and the command-line tool are thin front ends
 // over this class: they supply the log, progress and verdict channels and the
@@ -64,13 +65,20 @@ public:
     ClockKind clock = ClockKind::None;
     // A save or ROM write is read back and compared with the file.
     bool verifyAfterWrite = false;
-    // A ROM dump is read twice; reads that differ fail the dump.
+    // A ROM dump is read twice; reads that differ fail the dump. (A save
+    // dump is always read twice, and a ROM dump whose header checks do not
+    // hold.)
     bool readTwice = false;
     // Where the vault is (see ops/Vault.h); the user's own by default.
     std::string vaultRoot;
 
     // Carries out the operation; returns the verdict it reported.
     int execute();
+
+    // A line that warns about the data (a check that does not hold, a dump
+    // nothing confirmed): a front end shows it even where it leaves out the
+    // run's other lines.
+    virtual void logWarning(const std::string& utf8) { logText(utf8); }
 
     // What the last run found out, for a front end that reports more than
     // the log (cleared at the start of every run).
@@ -84,6 +92,13 @@ public:
         // A ROM dump: the header's own checks, and the known dump it is.
         std::vector<HeaderCheck> headerChecks;
         std::optional<std::string> knownDump; // "Title [GB]"
+        // A dump read a second time: whether the two reads were the same
+        // (unset: read once).
+        std::optional<bool> readsAgreed;
+        // A successful dump whose bytes something vouches for: two reads
+        // alike, a known dump, or a GB/GBC ROM whose header and global
+        // checksums hold. False: nothing checked them (the run then says so).
+        bool confirmed = false;
         // A write: whether the data read back equal the file (unset: not
         // verified); a save write: the vault copy of the save it replaced.
         std::optional<bool> verified;
@@ -104,6 +119,9 @@ protected:
     // One of the run's fixed messages in the user's language. The source text
     // is English; the window translates it in the context "FamicomThread".
     virtual std::string text(const char* sourceText) const { return sourceText; }
+    // How the user asks for a dump read twice, for the line that says a dump
+    // is not confirmed.
+    virtual std::string readTwiceHint() const { return "--twice"; }
     // The end of the run: 0 failure, 1 success. Called exactly once per run,
     // right after progress(1, 1).
     virtual void verdict(int err) = 0;
@@ -133,12 +151,21 @@ private:
     bool keepSaveInVault(int32_t n);
     // The written data read back and compared with the transfer buffer.
     bool verifyWritten(int32_t n);
-    // The ROM read a second time and compared with the transfer buffer.
-    bool readsAgree(int32_t n);
-    // The checksums, the header checks and the dump lists of a ROM dump.
+    // The second read of a dump, where one is due: a save always, a ROM when
+    // asked or when its header checks do not hold. False when the reads
+    // differ or the second read failed.
+    bool secondReadAgrees(int32_t n);
+    // The dump read a second time (after `intro`) and compared with the
+    // transfer buffer.
+    bool readsAgree(int32_t n, const char* intro);
+    // The checksums of a dump, a ROM dump's header checks and dump lists,
+    // and whether anything confirmed the dump.
     void reportDump(int32_t n);
+    // A ROM dump's header checks and dump lists.
+    void reportRom();
     void say(const char* sourceText) { logText(text(sourceText)); }
     void say(const char* sourceText, std::initializer_list<std::string> values);
+    void warn(const char* sourceText, std::initializer_list<std::string> values = {});
 
     TransferBuffer buffer_;
     Outcome outcome_;

@@ -102,6 +102,13 @@ inline constexpr const char* kReadsDiffer = QT_TRANSLATE_NOOP(
                      "reliable. Clean the contacts and dump again.");
 inline constexpr const char* kReadsAgree =
     QT_TRANSLATE_NOOP("FamicomThread", "The two reads are the same.");
+inline constexpr const char* kReadingSaveTwice =
+    QT_TRANSLATE_NOOP("FamicomThread", "Reading the save a second time to compare...");
+inline constexpr const char* kChecksFailReadingTwice = QT_TRANSLATE_NOOP(
+    "FamicomThread", "A header check does not hold: reading the ROM a second time to compare...");
+inline constexpr const char* kNotConfirmed = QT_TRANSLATE_NOOP(
+    "FamicomThread", "Not confirmed: nothing checks this dump's bytes; read it twice (%1) to be "
+                     "sure.");
 
 // Checks of a write.
 inline constexpr const char* kVerifying =

@@ -164,6 +164,22 @@
         <translation>两次读取完全相同。</translation>
     </message>
     <message>
+        <source>Reading the save a second time to compare...</source>
+        <translation>正在第二次读取存档以进行比较...</translation>
+    </message>
+    <message>
+        <source>A header check does not hold: reading the ROM a second time to compare...</source>
+        <translation>有一项文件头校验不成立：正在第二次读取 ROM 以进行比较...</translation>
+    </message>
+    <message>
+        <source>Not confirmed: nothing checks this dump&apos;s bytes; read it twice (%1) to be sure.</source>
+        <translation>未确认：没有任何校验能证实此转储的数据；如需确认，请读取两次（%1）。</translation>
+    </message>
+    <message>
+        <source>tick &quot;%1&quot;</source>
+        <translation>勾选“%1”</translation>
+    </message>
+    <message>
         <source>Reading the data back to verify them...</source>
         <translation>正在读回数据以进行校验...</translation>
     </message>

@@ -164,6 +164,22 @@
         <translation>2 回の読み込みは一致しました。</translation>
     </message>
     <message>
+        <source>Reading the save a second time to compare...</source>
+        <translation>比較のためにセーブをもう一度読み込んでいます...</translation>
+    </message>
+    <message>
+        <source>A header check does not hold: reading the ROM a second time to compare...</source>
+        <translation>ヘッダーのチェックが一致しません：比較のために ROM をもう一度読み込んでいます...</translation>
+    </message>
+    <message>
+        <source>Not confirmed: nothing checks this dump&apos;s bytes; read it twice (%1) to be sure.</source>
+        <translation>未確認：このダンプのデータを確かめるものがありません。確実にするには 2 回読み込んでください（%1）。</translation>
+    </message>
+    <message>
+        <source>tick &quot;%1&quot;</source>
+        <translation>「%1」にチェックを入れる</translation>
+    </message>
+    <message>
         <source>Reading the data back to verify them...</source>
         <translation>検証のためデータを読み戻しています...</translation>
     </message>

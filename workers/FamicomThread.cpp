@@ -36,6 +36,15 @@ std::string FamicomThread::text(const char* sourceText) const {
     return QCoreApplication::translate("FamicomThread", sourceText).toUtf8().toStdString();
 }
 
+// The window reads a dump twice when the settings' verify box is ticked.
+std::string FamicomThread::readTwiceHint() const {
+    const QString box = QCoreApplication::translate("Settings", "Verify the data after writing");
+    return QCoreApplication::translate("FamicomThread", "tick \"%1\"")
+        .arg(box)
+        .toUtf8()
+        .toStdString();
+}
+
 void FamicomThread::verdict(int err) {
     emit error(err);
 }

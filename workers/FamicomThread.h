@@ -59,5 +59,6 @@ public slots:
 protected:
     // corvane::OperationRun
     std::string text(const char* sourceText) const override;
+    std::string readTwiceHint() const override;
     void verdict(int err) override;
 };

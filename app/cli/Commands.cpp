@@ -51,6 +51,7 @@ public:
     int result = -1;
 
     void logText(const std::string& line) override { log_.line(line); }
+    void logWarning(const std::string& line) override { log_.warning(line); }
     void logScriptError(const std::string& piece) override { log_.scriptError(piece); }
     void progress(int32_t ile, int32_t max) override { progress_.update(ile, max); }
 
@@ -319,6 +320,9 @@ int runBoardCommand(const Options& o, bool restore) {
     out.set("file", o.file);
     if (!writing) {
         out.set("size", r.size).set("crc32", crc32Text(r.crc32)).set("sha1", r.sha1);
+    }
+    if (!writing) {
+        out.set("confirmed", r.confirmed);
     }
     if (o.command == Command::DumpRom) {
         bool checksHold = true;

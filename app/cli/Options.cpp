@@ -55,7 +55,8 @@ Options:
                     save library's ID in it, for a game not in the table
                     (info, dump-save, write-save; a ROM dump always looks)
   --twice           dump-rom: read the ROM twice and fail where the reads
-                    differ (a dirty contact)
+                    differ (a dirty contact); a ROM whose header checks do
+                    not hold is read twice anyway, and a save dump always
   --no-verify       write-save, flash: do not read the data back (by default
                     they are read back and compared with the file)
   --yes             update-firmware: go ahead without asking (by default the
@@ -64,7 +65,7 @@ Options:
                     firmware is taken back to this one)
   --json            print one JSON object with the result on standard output
                     and nothing else there
-  -q, --quiet       print only errors and the result
+  -q, --quiet       print only errors, warnings about the data and the result
   -h, --help        show this help
   --version         show the version
 

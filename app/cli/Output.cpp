@@ -325,6 +325,14 @@ void Progress::clear() {
 RunLog::RunLog(bool quiet, Progress& progress) : quiet_(quiet), progress_(progress) {}
 
 void RunLog::line(const std::string& text) {
+    show(text, quiet_);
+}
+
+void RunLog::warning(const std::string& text) {
+    show(text, false);
+}
+
+void RunLog::show(const std::string& text, bool hide) {
     std::string trimmed = text;
     while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r')) {
         trimmed.pop_back();
@@ -336,7 +344,7 @@ void RunLog::line(const std::string& text) {
         return;
     }
     last_ = trimmed;
-    if (quiet_) {
+    if (hide) {
         return;
     }
     progress_.clear();

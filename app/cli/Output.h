@@ -79,6 +79,8 @@ public:
     RunLog(bool quiet, Progress& progress);
 
     void line(const std::string& text);
+    // A line that warns about the data: shown also when quiet.
+    void warning(const std::string& text);
     // One piece of the interpreter's report of a script error: the error
     // itself becomes one line; the call stack and the locals are left out.
     void scriptError(const std::string& piece);
@@ -87,6 +89,8 @@ public:
     std::string reason() const;
 
 private:
+    void show(const std::string& text, bool hide);
+
     bool quiet_;
     Progress& progress_;
     std::string last_;

@@ -793,15 +793,37 @@ class Trust(CliTestCase):
                 self.assertEqual(report["size"], 262144)
                 self.assertEqual(report["header_checks_ok"], True)
                 self.assertEqual(report["known_dump"], "Trust Fixture (World) [GB]")
+                self.assertEqual(report["confirmed"], True)
                 self.assertIn("A known good dump: Trust Fixture (World) [GB]", result.stderr)
             with Board("TRUST-BAD", "--cart", bad):
-                result = self.ok(cli("dump-rom", self.path("bad.dump.gb")))
-                self.assertIn("Warning: the header checksum does not hold", result.stdout)
-                self.assertIn("dirty", result.stdout)
+                # A check that does not hold: the ROM is read again by itself,
+                # and the warning stays also with -q.
+                for quiet in ([], ["-q"]):
+                    result = self.ok(cli(*quiet, "dump-rom", self.path("bad.dump.gb")))
+                    self.assertIn("Warning: the header checksum does not hold", result.stdout)
+                    self.assertIn("dirty", result.stdout)
+                    self.assertEqual("reading the ROM a second time" in result.stdout, not quiet)
                 report = json.loads(self.ok(cli("--json", "dump-rom",
                                                 self.path("bad2.dump.gb"))).stdout)
                 self.assertEqual(report["header_checks_ok"], False)
                 self.assertIsNone(report["known_dump"])
+                self.assertEqual(report["confirmed"], True, "two reads agreed")
+            # Nothing checks a GBA ROM not in the lists read once; a save dump
+            # is always read twice.
+            gba = self.path("trust.gba")
+            mkcart("gba", "-o", gba, "--rom-size", "1M", "--save", "sram", "--sav")
+            with Board("TRUST-GBA", "--cart", gba):
+                result = self.ok(cli("-q", "--json", "dump-rom", self.path("once.gba")))
+                self.assertEqual(json.loads(result.stdout)["confirmed"], False)
+                self.assertIn("Not confirmed: nothing checks this dump's bytes; read it twice"
+                              " (--twice) to be sure.", result.stderr)
+                result = self.ok(cli("--json", "dump-rom", "--twice", self.path("twice.gba")))
+                self.assertEqual(json.loads(result.stdout)["confirmed"], True)
+                self.assertNotIn("Not confirmed", result.stderr)
+                result = self.ok(cli("--json", "dump-save", self.path("trust.sav"),
+                                     "--save-kind", "sram", "--save-size", "32K"))
+                self.assertEqual(json.loads(result.stdout)["confirmed"], True)
+                self.assertIn("Reading the save a second time to compare...", result.stderr)
         finally:
             os.remove(known)
 

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,13 @@ using Bytes = std::vector<uint8_t>;
 class TestRun final : public OperationRun {
 public:
     std::vector<std::string> lines;
+    std::vector<std::string> warnings; // also in lines
     int result = -1;
     void logText(const std::string& line) override { lines.push_back(line); }
+    void logWarning(const std::string& line) override {
+        warnings.push_back(line);
+        logText(line);
+    }
     void progress(int32_t, int32_t) override {}
     bool logged(const std::string& part) const {
         for (const std::string& l : lines) {
@@ -97,7 +103,18 @@ protected:
         run.scriptFilePath = script(scriptName);
         run.romSize = romSize;
         run.ramSize = ramSize;
+        run.warnings.clear();
         return run.execute();
+    }
+    // Drops the `nth` GB controller write (cpu_write) to an address in
+    // [from, to]: a bank switch a dirty contact lost.
+    void dropControllerWrite(uint16_t from, uint16_t to, int nth) {
+        auto count = std::make_shared<int>(0);
+        dropCommands([=](const uint8_t* s, uint32_t) {
+            const int address = s[kGbAddress] | s[kGbAddress + 1] << 8;
+            return s[1] == group::Gb && s[2] == cmd::GbCpuWrite && address >= from &&
+                   address <= to && ++*count == nth;
+        });
     }
 
     test::FakePlatform fake;
@@ -182,6 +199,171 @@ TEST_F(OperationRunTest, ADumpReadTwiceFailsWhenTheReadsDiffer) {
     insert(mkcart::makeGbImage(mbc5(0x80000, 0)));
     EXPECT_EQ(execute(kGbReadRom, out, 0x80000, 0), 1);
     EXPECT_TRUE(run.logged("The two reads are the same."));
+}
+
+// A dump is read a second time where nothing else vouches for its bytes: a
+// save always, a ROM whose header checks do not hold. Reads that differ (a
+// flipped bit, a lost bank switch) fail the dump and write no file; a dump
+// nothing confirmed succeeds with a warning that says so.
+TEST_F(OperationRunTest, DumpsAreConfirmedOrSaySo) {
+    enum Fault { None, LostRamBank, LostRomBank, FlippedBits };
+    struct Case {
+        const char* name;
+        int32_t operation;
+        Fault fault;
+        bool twice;
+        bool badHeaderChecksum;
+        int result;
+        bool confirmed;
+        std::vector<const char*> lines;  // logged, in this order
+        std::vector<const char*> absent; // never logged
+    };
+    const char* saveTwice = "Reading the save a second time to compare...";
+    const char* romAgain = "A header check does not hold: reading the ROM a second time";
+    const char* romTwice = "Reading the ROM a second time to compare...";
+    const char* same = "The two reads are the same.";
+    const char* differ = "The two reads differ in ";
+    const char* notConfirmed = "Not confirmed: nothing checks this dump's bytes; read it twice "
+                               "(--twice) to be sure.";
+    const std::vector<Case> cases = {
+        {"GB save", kGbReadSave, None, false, false, 1, true, {saveTwice, same}, {notConfirmed}},
+        {"GB save, a RAM bank switch lost",
+         kGbReadSave,
+         LostRamBank,
+         false,
+         false,
+         0,
+         false,
+         {saveTwice, differ},
+         {}},
+        {"GBA FLASH save, flipped bits",
+         kGbaReadSave,
+         FlippedBits,
+         false,
+         false,
+         0,
+         false,
+         {saveTwice, differ},
+         {}},
+        {"GB ROM, checksums hold",
+         kGbReadRom,
+         None,
+         false,
+         false,
+         1,
+         true,
+         {},
+         {romAgain, romTwice}},
+        {"GB ROM, wrong header checksum, reads alike",
+         kGbReadRom,
+         None,
+         false,
+         true,
+         1,
+         true,
+         {romAgain, same, "Warning: the header checksum does not hold"},
+         {notConfirmed}},
+        {"GB ROM, a ROM bank switch lost",
+         kGbReadRom,
+         LostRomBank,
+         false,
+         false,
+         0,
+         false,
+         {romAgain, differ},
+         {}},
+        {"GBA ROM, read once",
+         kGbaReadRom,
+         None,
+         false,
+         false,
+         1,
+         false,
+         {notConfirmed},
+         {romTwice}},
+        {"GBA ROM, read twice",
+         kGbaReadRom,
+         None,
+         true,
+         false,
+         1,
+         true,
+         {romTwice, same},
+         {notConfirmed}},
+        {"GBA ROM, flipped bits, read twice",
+         kGbaReadRom,
+         FlippedBits,
+         true,
+         false,
+         0,
+         false,
+         {romTwice, differ},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool gba = c.operation >= kGbaReadRom;
+        vboard::FaultConfig faults;
+        faults.bitErrorRate = c.fault == FlippedBits ? 0.0005 : 0.0;
+        Bytes image;
+        if (gba) {
+            mkcart::GbaSpec spec;
+            spec.romSize = 0x40000;
+            spec.save = vboard::GbaSave::Flash128k;
+            image = mkcart::makeGbaImage(spec);
+        } else {
+            image = mkcart::makeGbImage(mbc5(0x40000, 0x8000));
+        }
+        if (c.badHeaderChecksum) {
+            image[0x14D] ^= 0xFF;
+        }
+        insert(image, {}, faults);
+        std::string error;
+        ASSERT_TRUE(model->cartridge().loadSaveImage(
+            gba ? mkcart::makeGbaSave(vboard::GbaSave::Flash128k, 5)
+                : mkcart::randomBytes(0x8000, 5),
+            &error))
+            << error;
+        if (c.fault == LostRamBank) {
+            dropControllerWrite(0x4000, 0x5FFF, 2);
+        } else if (c.fault == LostRomBank) {
+            dropControllerWrite(0x2000, 0x3FFF, 3);
+        }
+        run.readTwice = c.twice;
+        run.ramType = gba ? 1 : 0;
+        const bool rom = c.operation == kGbReadRom || c.operation == kGbaReadRom;
+        const std::string out = (dir / "dump.bin").string();
+        fs::remove(out);
+        EXPECT_EQ(execute(c.operation, out, 0x40000,
+                          rom   ? 0
+                          : gba ? 0x20000
+                                : 0x8000,
+                          gba ? "gba.nut" : "gb_mbc5.nut"),
+                  c.result)
+            << run.lines.back();
+        EXPECT_EQ(fs::exists(out), c.result == 1);
+        EXPECT_EQ(run.outcome().confirmed, c.confirmed);
+        size_t at = 0;
+        for (const char* line : c.lines) {
+            while (at < run.lines.size() && run.lines[at].find(line) == std::string::npos) {
+                ++at;
+            }
+            EXPECT_LT(at, run.lines.size()) << "missing, or out of order: " << line;
+        }
+        for (const char* line : c.absent) {
+            EXPECT_FALSE(run.logged(line)) << line;
+        }
+        // The warnings about the data reach the channel a quiet front end
+        // still shows.
+        for (const std::string& w : run.warnings) {
+            EXPECT_TRUE(w.rfind("Warning: ", 0) == 0 || w.rfind("Not confirmed: ", 0) == 0) << w;
+        }
+        // (The global checksum covers the header checksum's byte: both fail.)
+        EXPECT_EQ(run.warnings.size(),
+                  size_t{c.result == 1 && !c.confirmed} + (c.badHeaderChecksum ? 2u : 0u));
+    }
+    run.readTwice = false;
+    run.ramType = 0;
 }
 
 // A ROM dump is reported with its header checks and the dump lists: a

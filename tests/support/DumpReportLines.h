@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a successful ROM dump of an image from the test generator reports
 // after its finish line: its checksums, header checks that hold, and no
-// known dump. For the Qt tests of the worker and the window.
+// known dump; a GBA dump read once is not confirmed. For the Qt tests of the
+// worker and the window.
 #pragma once
 
 #include "device/Checksums.h"
@@ -26,6 +27,10 @@ inline QStringList dumpReportLines(const std::vector<uint8_t>& rom, bool gba) {
     }
     lines << "Not in the known dump lists. Homebrew, flash cartridges and revisions the lists "
              "lack are not in them: this alone says nothing against the dump.";
+    if (gba) {
+        lines << "Not confirmed: nothing checks this dump's bytes; read it twice (tick \"Verify "
+                 "the data after writing\") to be sure.";
+    }
     return lines;
 }
 

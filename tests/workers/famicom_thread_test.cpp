@@ -253,8 +253,10 @@ TEST_F(WorkerTest, GbSavesDumpAndWriteBack) {
         const QString dumped = path(QString(row.name) + ".sav");
         Outcome o = run(2, script(row.script), dumped, static_cast<int>(row.smallRom), size);
         EXPECT_EQ(o.verdict, 1) << o.lines.join("|").toStdString();
-        EXPECT_EQ(o.lines.mid(0, 2), (QStringList{"Start dump save...", "Dump save finish."}));
-        EXPECT_EQ(o.lines.value(3),
+        EXPECT_EQ(o.lines.mid(0, 4),
+                  (QStringList{"Start dump save...", "Reading the save a second time to compare...",
+                               "The two reads are the same.", "Dump save finish."}));
+        EXPECT_EQ(o.lines.value(5),
                   QString::fromStdString("SHA-1: " + sha1Hex(save.data(), save.size())));
         EXPECT_TRUE(readFile(dumped) == save);
 
