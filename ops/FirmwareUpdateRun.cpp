@@ -116,6 +116,9 @@ void FirmwareUpdateRun::pause(int milliseconds) {
 }
 
 int FirmwareUpdateRun::execute() {
+    firmwareBefore.clear();
+    firmwareAfter.clear();
+    imageSent = false;
     const uint8_t* imageBytes = firmware::imageData();
     const size_t imageLength = firmware::imageSize();
     if (!firmware::checkRecord(imageBytes, imageLength)) {
@@ -139,7 +142,9 @@ int FirmwareUpdateRun::execute() {
         return finish(0);
     }
     logText(text(kDeviceFirmware) + current);
+    firmwareBefore = current;
     if (current == firmware::kName) {
+        firmwareAfter = current;
         say(kUpToDate);
         return finish(1);
     }
@@ -167,6 +172,7 @@ int FirmwareUpdateRun::execute() {
     logText(fillIn(text(kSending), {firmware::kName}));
     const auto total = static_cast<int32_t>(image.size());
     progress(0, total);
+    imageSent = true;
     if (!exchange(fw::beginSector(static_cast<uint32_t>(image.size())), &status)) {
         say(kWriteError);
         return finish(0);
@@ -224,6 +230,7 @@ int FirmwareUpdateRun::execute() {
         return finish(0);
     }
     const std::string installed = linkState().infoBlock.firmwareName();
+    firmwareAfter = installed;
     if (installed != firmware::kName) {
         logText(text(kCheckFailed) + installed);
         return finish(0);

@@ -13,8 +13,9 @@
 // board does not answer the channel's status query with a status block.
 // Otherwise it sends the image with progress, has the board install it, waits
 // for the install to end and reads the firmware name back: only when that is
-// the carried name does it succeed. Every success logs "Update firmware
-// successful.". Every run ends with exactly one verdict(0 failure, 1
+// the carried name does it succeed. A success that sent an image logs
+// "Update firmware successful."; one with nothing to send says only that the
+// firmware is up to date. Every run ends with exactly one verdict(0 failure, 1
 // success), right after progress(1, 1).
 //
 // The window's firmware worker and the command-line tool are thin front ends
@@ -51,6 +52,14 @@ public:
 
     // Carries out the update; returns the verdict it reported.
     int execute();
+
+    // What the run found, for a report: the firmware the board ran before
+    // (empty when it was not read), the one it reports at the end (empty
+    // when not read again: nothing installed, or the board gone), and
+    // whether any of the image went to the board.
+    std::string firmwareBefore;
+    std::string firmwareAfter;
+    bool imageSent = false;
 
 protected:
     // One line of the run's report, UTF-8.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/BoardCommands.h"
 
+#include "app/cli/Json.h"
 #include "app/cli/Output.h"
 #include "device/Link.h"
 #include "ops/FirmwareUpdateRun.h"
@@ -80,6 +81,14 @@ private:
 
 int listBoards(const Options&) {
     const std::vector<BoardEntry> boards = findBoards();
+    std::vector<Json> entries;
+    for (const BoardEntry& b : boards) {
+        entries.push_back(Json()
+                              .set("drive", driveName(b.drive))
+                              .set("label", b.label)
+                              .set("firmware", b.firmware));
+    }
+    jsonResult().set("boards", entries);
     if (boards.empty()) {
         fail("no dump board found (is it plugged in and mounted?)");
         return 1;
@@ -100,6 +109,18 @@ int updateFirmware(const Options& o) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     progress.clear();
+    Json& out = jsonResult();
+    if (run.firmwareBefore.empty()) {
+        out.setNull("firmware_before");
+    } else {
+        out.set("firmware_before", run.firmwareBefore);
+    }
+    if (run.firmwareAfter.empty()) {
+        out.setNull("firmware_after");
+    } else {
+        out.set("firmware_after", run.firmwareAfter);
+    }
+    out.set("sent", run.imageSent);
     if (run.unasked) {
         fail("the firmware update asks first; give --yes to update without a question");
         return 1;

@@ -180,7 +180,7 @@ int runBoardCommand(const Options& o, bool restore) {
         printReport(report, scan ? &*scan : nullptr);
     }
     if (o.command == Command::Info) {
-        reportJson(report);
+        reportJson(report, scan ? &*scan : nullptr);
     }
     if (!report.connectionStable) {
         fail("warning: the cartridge's header read differently twice: the connection is"
@@ -330,6 +330,9 @@ int runBoardCommand(const Options& o, bool restore) {
             checksHold = checksHold && c.holds();
         }
         out.set("header_checks_ok", checksHold);
+        if (run.operation == kGbaReadRom) {
+            out.set("save_scan", saveScanJson(run.saveScan));
+        }
         if (r.knownDump) {
             out.set("known_dump", *r.knownDump);
         } else {

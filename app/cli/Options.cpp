@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/Options.h"
 
+#include "app/cli/Json.h"
 #include "app/cli/Output.h"
 
 #include <cctype>
@@ -84,6 +85,7 @@ Exit status: 0 success, 1 the operation failed, 2 wrong usage.
 [[noreturn]] void usageError(const std::string& message) {
     fail(message);
     std::fprintf(stderr, "Try 'corvane-cli --help'.\n");
+    finishJson(false, message); // with --json, the object still comes
     std::exit(2);
 }
 
@@ -165,9 +167,13 @@ Options parseArguments(const std::vector<std::string>& args) {
         };
         if (a == "-h" || a == "--help") {
             std::fputs(kUsage, stdout);
+            jsonResult().set("usage", kUsage);
+            finishJson(true, {});
             std::exit(0);
         } else if (a == "--version") {
             std::printf("corvane-cli %s\n", CORVANE_VERSION);
+            jsonResult().set("version", CORVANE_VERSION);
+            finishJson(true, {});
             std::exit(0);
         } else if (a == "-q" || a == "--quiet") {
             o.quiet = true;

@@ -95,7 +95,25 @@ const std::string& lastFailure() {
     return lastFailureText;
 }
 
-void reportJson(const CartridgeReport& r) {
+Json saveScanJson(const GbaSaveScan& scan) {
+    Json json;
+    switch (scan.result) {
+    case GbaSaveScan::Result::None:
+        return json.set("result", "none");
+    case GbaSaveScan::Result::Conflict:
+        return json.set("result", "conflict").set("id", scan.id.id).set("other_id", scan.other.id);
+    case GbaSaveScan::Result::Found:
+        break;
+    }
+    return json.set("result", "found")
+        .set("save_kind", saveKindName(scan.id.kind))
+        .set("save_size", int64_t{scan.id.size})
+        .set("size_known", scan.id.sizeKnown)
+        .set("id", scan.id.id)
+        .set("offset", int64_t{scan.id.offset});
+}
+
+void reportJson(const CartridgeReport& r, const GbaSaveScan* scan) {
     using Outcome = CartridgeReport::Outcome;
     Json board;
     board.set("label", r.volumeLabel).set("firmware", r.firmware).set("drive", driveName(r.drive));
@@ -107,6 +125,8 @@ void reportJson(const CartridgeReport& r) {
         const ControllerRow* row = controllerByValue(r.gb.mbcRow);
         cart.set("system", "GB/GBC")
             .set("title", r.gb.title)
+            .setNull("name")
+            .setNull("code")
             .set("type", r.gb.typeName)
             .set("controller", row ? row->name : "?")
             .set("rom_size", int64_t{r.gb.romSize})
@@ -115,9 +135,13 @@ void reportJson(const CartridgeReport& r) {
         break;
     }
     case Outcome::Gba:
+        // The header's title and game code; the table's name for the game.
         cart.set("system", "GBA")
-            .set("title", r.gba.title)
-            .set("type", r.gba.codes)
+            .set("title", r.gbaHeader.title)
+            .set("name", r.gba.title)
+            .set("code", r.gbaHeader.gameCode)
+            .setNull("type")
+            .set("product_codes", r.gba.codes)
             .setNull("controller")
             .set("rom_size", int64_t{r.gba.romSize})
             .set("save_kind", r.gba.ramSize ? saveKindName(r.gba.ramType) : "none")
@@ -126,7 +150,10 @@ void reportJson(const CartridgeReport& r) {
     case Outcome::GbaUnknown:
         cart.set("system", "GBA")
             .set("title", r.gbaHeader.title)
-            .set("type", r.gbaHeader.gameCode)
+            .setNull("name")
+            .set("code", r.gbaHeader.gameCode)
+            .setNull("type")
+            .setNull("product_codes")
             .setNull("controller")
             .set("rom_size", int64_t{r.romProbe.romSize})
             .setNull("save_kind")
@@ -136,6 +163,9 @@ void reportJson(const CartridgeReport& r) {
         out.setNull("cartridge");
         out.set("connection_stable", r.connectionStable);
         return;
+    }
+    if (scan != nullptr) {
+        cart.set("save_scan", saveScanJson(*scan));
     }
     out.set("cartridge", cart);
     out.set("connection_stable", r.connectionStable);

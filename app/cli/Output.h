@@ -3,6 +3,7 @@
 // progress bar, and what a dump wrote.
 #pragma once
 
+#include "app/cli/Json.h"
 #include "cart/Identify.h"
 #include "ops/TransferPace.h"
 
@@ -32,8 +33,14 @@ bool reportUsable(const CartridgeReport& r);
 void printReport(const CartridgeReport& r, const GbaSaveScan* scan = nullptr);
 
 // The same for --json: "board", "cartridge" (null when none is recognised)
-// and "connection_stable" into the result object.
-void reportJson(const CartridgeReport& r);
+// and "connection_stable" into the result object; with scan, the
+// cartridge's "save_scan" (saveScanJson).
+void reportJson(const CartridgeReport& r, const GbaSaveScan* scan = nullptr);
+
+// What a look through a GBA ROM found, for --json: "result" ("found",
+// "none", "conflict"), and for a find the save's "save_kind", "save_size",
+// "size_known" and the library "id" with its "offset".
+Json saveScanJson(const GbaSaveScan& scan);
 
 // What a look through a GBA ROM found, and where it came from: "FLASH,
 // 128 KiB (ROM: save library ID "FLASH1M_V103" at 0x0001F4)".

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/Photos.h"
 
+#include "app/cli/Json.h"
 #include "app/cli/Output.h"
 #include "cart/CameraPhotos.h"
 #include "cart/Png.h"
@@ -45,19 +46,26 @@ int writePhotos(const std::string& saveFile, const std::string& folder, bool rep
             return 1;
         }
     }
+    std::vector<Json> written;
     for (size_t i = 0; i < photos.size(); ++i) {
         const std::vector<uint8_t> png =
             encodeGreyPng(photos[i].pixels.data(), kPhotoWidth, kPhotoHeight);
         const auto size = static_cast<int32_t>(png.size());
         if (png.empty() || writeWholeFile(paths[i], png.data(), size) != size) {
+            jsonResult().set("files", written);
             fail("cannot write " + paths[i]);
             return 1;
         }
+        written.push_back(Json()
+                              .set("file", paths[i])
+                              .set("number", int64_t{photos[i].number})
+                              .set("slot", int64_t{photos[i].slot + 1}));
         if (!quiet) {
             std::printf("%s: photo %d of the album (slot %d)\n", paths[i].c_str(), photos[i].number,
                         photos[i].slot + 1);
         }
     }
+    jsonResult().set("files", written);
     std::printf("%zu photo%s written to %s\n", photos.size(), photos.size() == 1 ? "" : "s",
                 folder.c_str());
     return 0;

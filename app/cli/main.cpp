@@ -68,10 +68,19 @@ int main(int argc, char** argv) {
         std::atexit(restoreConsole);
     }
 #endif
-    const corvane::cli::Options options = corvane::cli::parseArguments(arguments(argc, argv));
-    if (options.json) {
-        corvane::cli::startJson();
+    const std::vector<std::string> args = arguments(argc, argv);
+    // The JSON mode starts before the arguments are judged, so that a usage
+    // error, too, ends in the one object on standard output.
+    for (const std::string& a : args) {
+        if (a == "--") {
+            break;
+        }
+        if (a == "--json") {
+            corvane::cli::startJson();
+            break;
+        }
     }
+    const corvane::cli::Options options = corvane::cli::parseArguments(args);
     const int status = corvane::cli::runCommand(options);
     corvane::cli::finishJson(status == 0, corvane::cli::lastFailure());
     return status;

@@ -768,6 +768,86 @@ class Scripting(CliTestCase):
             self.assertNotIn("Update firmware successful.", again.stdout)
 
 
+class JsonOutputs(CliTestCase):
+    """--json: exactly one object on standard output, whatever happened, checked field by
+    field. A field given as ANY must be there, with any value."""
+
+    ANY = object()
+
+    def check(self, args, status, fields):
+        result = cli("--json", *args)
+        self.assertEqual(result.returncode, status, result.stdout + result.stderr)
+        lines = result.stdout.splitlines()
+        self.assertEqual(len(lines), 1, result.stdout)
+        report = json.loads(lines[0])
+        self.assertIsInstance(report, dict)
+        for path, want in fields.items():
+            value = report
+            for key in path.split("."):
+                self.assertIsInstance(value, dict, path)
+                self.assertIn(key, value, "%s in %s" % (path, lines[0]))
+                value = value[key]
+            if want is not self.ANY:
+                self.assertEqual(value, want, "%s in %s" % (path, lines[0]))
+        return report
+
+    def test_every_command_reports_its_result(self):
+        # Usage errors, --version and no board, before any board is there.
+        for args, error in ((["frobnicate"], "unknown command 'frobnicate'"),
+                            (["--rom-size", "x", "info"], "not a size: 'x'"),
+                            (["dump-rom"], "'dump-rom' needs exactly one FILE")):
+            with self.subTest(args=args):
+                self.check(args, 2, {"ok": False, "error": error})
+        self.check(["--version"], 0, {"ok": True, "version": self.ANY})
+        self.check(["list"], 1, {"ok": False, "boards": [], "error": self.ANY})
+
+        game = self.path("json-awrp.gba")
+        mkcart("gba", "-o", game, "--rom-size", "8M", "--save", "flash64k", "--code", "AWRP",
+               "--title", "HEADER TITLE")
+        homebrew = self.path("json-homebrew.gba")
+        mkcart("gba", "-o", homebrew, "--rom-size", "3M", "--save", "eeprom512", "--code", "HBRW",
+               "--title", "HOMEBREW")
+        with Board("jsgame", "--cart", game), Board("jsbrew", "--cart", homebrew,
+                                                       "--firmware", "OLD_FW"):
+            self.check(["list"], 0, {"ok": True, "boards": [
+                {"drive": "/media/jsbrew", "label": "jsbrew", "firmware": "OLD_FW"},
+                {"drive": "/media/jsgame", "label": "jsgame", "firmware": "KRV_PCB02_FW303"}]})
+            # A game in the table: the header's title and code, the table's name, no type.
+            report = self.check(["--drive", "/media/jsgame", "info"], 0, {
+                "ok": True, "board.drive": "/media/jsgame", "board.label": "jsgame",
+                "cartridge.system": "GBA", "cartridge.title": "HEADER TITLE",
+                "cartridge.code": "AWRP", "cartridge.type": None,
+                "cartridge.save_kind": "FLASH", "cartridge.save_size": 65536})
+            self.assertTrue(report["cartridge"]["name"])
+            self.assertNotIn("AWRP", report["cartridge"]["name"])
+            # Not in the table: the scan's find, in info and in a ROM dump.
+            found = {"result": "found", "save_kind": "EEPROM", "save_size": 8192,
+                     "size_known": False, "id": "EEPROM_V124", "offset": 0x200}
+            self.check(["--drive", "/media/jsbrew", "info", "--scan"], 0, {
+                "cartridge.title": "HOMEBREW", "cartridge.name": None, "cartridge.code": "HBRW",
+                "cartridge.type": None, "cartridge.save_scan": found})
+            self.check(["--drive", "/media/jsbrew", "dump-rom", self.path("json-brew.dump.gba")],
+                       0, {"ok": True, "save_scan": found, "size": 4 << 20})
+            # The firmware: refused without --yes, updated, then up to date.
+            self.check(["--drive", "/media/jsbrew", "update-firmware"], 1, {
+                "ok": False, "firmware_before": "OLD_FW", "firmware_after": None, "sent": False})
+            self.check(["--drive", "/media/jsbrew", "--yes", "update-firmware"], 0, {
+                "ok": True, "firmware_before": "OLD_FW", "firmware_after": "KRV_PCB02_FW303",
+                "sent": True})
+            self.check(["--drive", "/media/jsbrew", "update-firmware"], 0, {
+                "ok": True, "firmware_before": "KRV_PCB02_FW303",
+                "firmware_after": "KRV_PCB02_FW303", "sent": False})
+
+        # Photos: every file written, in album order.
+        save = self.path("json-camera.sav")
+        with open(save, "wb") as f:
+            f.write(Photos.camera_save(Photos, [4, 0]))
+        folder = self.path("json-album")
+        self.check(["photos", save, folder], 0, {"ok": True, "files": [
+            {"file": os.path.join(folder, "photo-01.png"), "number": 1, "slot": 5},
+            {"file": os.path.join(folder, "photo-02.png"), "number": 2, "slot": 1}]})
+
+
 class Trust(CliTestCase):
     """Checked dumps, checked writes and the save vault, through the command-line tool."""
 
