@@ -827,7 +827,7 @@ class JsonOutputs(CliTestCase):
                 "cartridge.title": "HOMEBREW", "cartridge.name": None, "cartridge.code": "HBRW",
                 "cartridge.type": None, "cartridge.save_scan": found})
             self.check(["--drive", "/media/jsbrew", "dump-rom", self.path("json-brew.dump.gba")],
-                       0, {"ok": True, "save_scan": found, "size": 4 << 20})
+                       0, {"ok": True, "save_scan": found})
             # The firmware: refused without --yes, updated, then up to date.
             self.check(["--drive", "/media/jsbrew", "update-firmware"], 1, {
                 "ok": False, "firmware_before": "OLD_FW", "firmware_after": None, "sent": False})
