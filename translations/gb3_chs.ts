@@ -548,8 +548,12 @@ Install %2 anyway?</source>
         <translation>存档类型：“读取 ROM”时从 ROM 中查找。</translation>
     </message>
     <message>
-        <source>The settings offer no ROM size this small: Dump copies more than the ROM holds.</source>
-        <translation>设置中没有这么小的 ROM 容量：“读取 ROM”读出的数据会多于 ROM 的实际内容。</translation>
+        <source>The save type of this cartridge is not known yet: Dump the ROM (the save type is found in it), or choose RAM TYPE and RAM SIZE in the settings.</source>
+        <translation>尚不知道此卡带的存档类型：请先“读取 ROM”（存档类型会从 ROM 中找出），或在设置中选择 RAM 类型和 RAM 容量。</translation>
+    </message>
+    <message>
+        <source>The cartridge in the slot is a %1 one, but the settings are for %2: press Info to set them.</source>
+        <translation>卡槽中的卡带是 %1 卡带，但设置是 %2 的：请按“信息”设置。</translation>
     </message>
     <message>
         <source>Save type from the ROM: none found.</source>

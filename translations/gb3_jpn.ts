@@ -548,8 +548,12 @@ Install %2 anyway?</source>
         <translation>セーブの種類：「ダンプ」の際に ROM から検出します。</translation>
     </message>
     <message>
-        <source>The settings offer no ROM size this small: Dump copies more than the ROM holds.</source>
-        <translation>設定にこれほど小さい ROM サイズはありません：「ダンプ」は ROM の内容より多く読み出します。</translation>
+        <source>The save type of this cartridge is not known yet: Dump the ROM (the save type is found in it), or choose RAM TYPE and RAM SIZE in the settings.</source>
+        <translation>このカートリッジのセーブの種類はまだ分かりません：ROM を「ダンプ」する（セーブの種類は ROM から検出されます）か、設定で RAM タイプと RAM サイズを選んでください。</translation>
+    </message>
+    <message>
+        <source>The cartridge in the slot is a %1 one, but the settings are for %2: press Info to set them.</source>
+        <translation>スロットのカートリッジは %1 ですが、設定は %2 用です：「情報」を押して設定してください。</translation>
     </message>
     <message>
         <source>Save type from the ROM: none found.</source>

@@ -132,10 +132,6 @@ void MainTab::push_info() {
         info(tr("Save type: Dump finds it in the ROM."));
         settingsPanel->switchSystem(1);
         settingsPanel->setItem1Value(report.romProbe.romSize);
-        if (settingsPanel->getGbaRomSize() != report.romProbe.romSize) {
-            info(tr("The settings offer no ROM size this small: Dump copies more than the ROM "
-                    "holds."));
-        }
         break;
     }
     case Outcome::Gba: {

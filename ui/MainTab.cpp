@@ -160,6 +160,12 @@ void MainTab::print_error(int err) {
         if (unknownGba_ && worker->operation == corvane::kGbaReadRom) {
             reportSaveFromRom();
         }
+        // The cartridge now holds another header: the next write identifies
+        // it again.
+        if (worker->operation == corvane::kGbWriteRom ||
+            worker->operation == corvane::kGbaWriteRom) {
+            infoIdentity_.reset();
+        }
         console->appendLine(tr(">Success!"));
     }
     console->appendRule();

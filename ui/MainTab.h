@@ -64,6 +64,14 @@ public slots:
 private:
     enum class Transfer { ReadRom, ReadRam, WriteFlash, WriteRam };
     void runTransfer(Transfer transfer);
+    // A save write or FLASH without an Info before: identifies the cartridge
+    // in the slot, as Info does but without changing the panel, so that the
+    // run stops on a cartridge swapped in meanwhile. False (after a line
+    // saying why) when the run must not start.
+    bool identifyBeforeWrite();
+    // A GBA save command while the panel's save kind is not known: a line
+    // saying how to learn it, and true.
+    bool refuseUnknownGbaSave();
     void probeFlash();
     // After a GBA ROM dump of a cartridge that Info found not in the game
     // table: the save type the ROM names, set in the panel.

@@ -104,6 +104,8 @@ void Settings::fillForSystem(int type) {
         item2Box->setCurrentIndex(0);
         gbaRamType = GbaRamTypeTable[0].value;
         fillGbaRamSizes(0);
+        gbaSaveKnown_ = false;
+        gbaRomSizeFound_ = 0;
     }
 }
 
@@ -164,6 +166,8 @@ void Settings::setItem1(int index) {
         fillGbRamSizes(mbcType);
     } else if (sysType == 1 && GbaRomSizeTable.contains(index)) {
         gbaRomSize = GbaRomSizeTable[index].value;
+    } else if (sysType == 1 && index == GbaRomSizeTable.size && gbaRomSizeFound_ != 0) {
+        gbaRomSize = gbaRomSizeFound_;
     }
 }
 
@@ -173,6 +177,7 @@ void Settings::setItem2(int index) {
     } else if (sysType == 1 && GbaRamTypeTable.contains(index)) {
         gbaRamType = GbaRamTypeTable[index].value;
         fillGbaRamSizes(gbaRamType);
+        gbaSaveKnown_ = true;
     }
 }
 
@@ -183,6 +188,7 @@ void Settings::setItem3(int index) {
     } else if (sysType == 1 && (index == 0 || index == 1) &&
                GbaRamSizeTable.contains(gbaRamWindow + index)) {
         gbaRamSize = GbaRamSizeTable[gbaRamWindow + index].value;
+        gbaSaveKnown_ = true;
     }
 }
 
@@ -198,9 +204,19 @@ void Settings::setItem1Value(int value) {
             fillGbRamSizes(mbcType);
         }
     } else if (sysType == 1) {
+        if (item1Box->count() > GbaRomSizeTable.size) {
+            item1Box->removeItem(GbaRomSizeTable.size);
+            gbaRomSizeFound_ = 0;
+        }
         if (const SettingsRow* row = GbaRomSizeTable.findValue(value)) {
             item1Box->setCurrentIndex(row->index);
             gbaRomSize = row->value;
+        } else if (value > 0) {
+            // In megabits, as the rows are named: 3 MiB is "24 Mb".
+            item1Box->addItem(QString::number(value / 131072.0) + QStringLiteral(" Mb"));
+            item1Box->setCurrentIndex(GbaRomSizeTable.size);
+            gbaRomSizeFound_ = value;
+            gbaRomSize = value;
         }
     }
 }
@@ -216,6 +232,7 @@ void Settings::setItem2Value(int value) {
             item2Box->setCurrentIndex(row->index);
             gbaRamType = row->value;
             fillGbaRamSizes(row->value);
+            gbaSaveKnown_ = true;
         }
     }
 }
@@ -236,6 +253,7 @@ void Settings::setItem3Value(int value) {
                 GbaRamSizeTable[gbaRamWindow + k].value == value) {
                 item3Box->setCurrentIndex(k);
                 gbaRamSize = value;
+                gbaSaveKnown_ = true;
                 return;
             }
         }

@@ -29,6 +29,9 @@ public:
     // first row with the value in the current system's table and selects it;
     // a value in no row changes nothing. setItem3Value looks only at the save
     // sizes offered: for the controller (GB/GBC) or the save kind (GBA).
+    // A GBA ROM size that no row holds (one found on the cartridge bus, such
+    // as 3 MiB) gets a row of its own at the end of the box, until the
+    // system is switched again.
     void setItem1Value(int value);
     void setItem2Value(int value);
     void setItem3Value(int value);
@@ -51,6 +54,11 @@ public slots:
     int getGbaRomSize();
     int getGbaRamSize();
     bool getCheckType();
+    // The GBA save kind and size shown were set knowingly: by the Info
+    // command from the game table or a ROM's save library ID
+    // (setItem2Value/setItem3Value) or chosen by the user. False from every
+    // refill of the GBA boxes (switching to GBA, an Info) until then.
+    bool gbaSaveKnown() const { return gbaSaveKnown_; }
 
 private:
     void fillForSystem(int type);
@@ -77,6 +85,8 @@ private:
     int32_t gbRamCount = 0;
     int32_t gbaRamWindow = 0;
     bool checkType = false;
+    bool gbaSaveKnown_ = false;
+    int32_t gbaRomSizeFound_ = 0; // the value of the extra GBA ROM size row, 0: none
     QVBoxLayout* labelColumn;
     QVBoxLayout* boxColumn;
     QVBoxLayout* checkColumn;

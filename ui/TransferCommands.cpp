@@ -78,8 +78,16 @@ void MainTab::runTransfer(Transfer transfer) {
     if (refuseWhileBoardBusy()) {
         return;
     }
+    const bool writes = transfer == Transfer::WriteRam || transfer == Transfer::WriteFlash;
+    if (writes && !infoIdentity_ && !identifyBeforeWrite()) {
+        return;
+    }
     const TransferText& t = kTransfers[static_cast<int>(transfer)];
     const bool gba = settingsPanel->getSysType() == 1;
+    if (gba && (transfer == Transfer::ReadRam || transfer == Transfer::WriteRam) &&
+        refuseUnknownGbaSave()) {
+        return;
+    }
     const QString caption = tr(t.caption);
     const QString filter = tr(gba ? t.filterGba : t.filterGb);
     const QString dir = QStringLiteral(".");
@@ -114,6 +122,52 @@ void MainTab::runTransfer(Transfer transfer) {
     worker->wait();
     worker->start(QThread::NormalPriority);
     info(tr(t.startLine) + QStringLiteral("\n") + fileName);
+}
+
+bool MainTab::identifyBeforeWrite() {
+    using Outcome = corvane::CartridgeReport::Outcome;
+    const corvane::CartridgeReport report = corvane::identifyCartridge();
+    switch (report.outcome) {
+    case Outcome::NoBoard:
+        info(tr("Can not found dump device."));
+        return false;
+    case Outcome::BoardBusy:
+        info(tr("The board is in use by another program; try again when it has finished."));
+        return false;
+    case Outcome::GbInitFailed:
+    case Outcome::GbaInitFailed:
+        info(tr("Initialize device error."));
+        return false;
+    case Outcome::GbReadFailed:
+    case Outcome::GbaReadFailed:
+        info(tr("Read ROM error."));
+        return false;
+    case Outcome::Gb:
+    case Outcome::Gba:
+    case Outcome::GbaUnknown:
+    case Outcome::Unrecognised:
+        break;
+    }
+    const int system = report.identity.system;
+    if (system >= 0 && system != settingsPanel->getSysType()) {
+        info(tr("The cartridge in the slot is a %1 one, but the settings are for %2: press Info "
+                "to set them.")
+                 .arg(system == 1 ? QStringLiteral("GBA") : QStringLiteral("GB/GBC"),
+                      system == 1 ? QStringLiteral("GB/GBC") : QStringLiteral("GBA")));
+        return false;
+    }
+    infoIdentity_ = report.identity;
+    unknownGba_ = report.outcome == Outcome::GbaUnknown;
+    return true;
+}
+
+bool MainTab::refuseUnknownGbaSave() {
+    if (settingsPanel->gbaSaveKnown()) {
+        return false;
+    }
+    info(tr("The save type of this cartridge is not known yet: Dump the ROM (the save type is "
+            "found in it), or choose RAM TYPE and RAM SIZE in the settings."));
+    return true;
 }
 
 bool MainTab::prepareTransfer(const QString& fileName) {

@@ -282,19 +282,27 @@ private slots:
                                           "Save type: Dump finds it in the ROM.",
                                           kRule}
             << "GBA/64 Mb/SRAM/32 K gb gb_mbc3.nut 32768/8192 gba 8388608/0/32768";
+        // A size no row holds gets a row of its own: Dump copies the ROM only.
         QTest::newRow("gba not in the table, smaller than the panel offers")
             << "gba CVTE 256K"
-            << kDeviceBlock +
-                   QStringList{"Detect GBA cartridge, but can not detect detail.",
-                               "Title: CORVANETEST (from the header)",
-                               "Game code: CVTE (from the header)",
-                               "Maker: 01 (from the header)",
-                               "ROM Size: 256KB (found on the cartridge bus)",
-                               "Save type: Dump finds it in the ROM.",
-                               "The settings offer no ROM size this small: Dump copies more than "
-                               "the ROM holds.",
-                               kRule}
-            << "GBA/8 Mb/SRAM/32 K gb gb_mbc0.nut 32768/8192 gba 1048576/0/32768";
+            << kDeviceBlock + QStringList{"Detect GBA cartridge, but can not detect detail.",
+                                          "Title: CORVANETEST (from the header)",
+                                          "Game code: CVTE (from the header)",
+                                          "Maker: 01 (from the header)",
+                                          "ROM Size: 256KB (found on the cartridge bus)",
+                                          "Save type: Dump finds it in the ROM.",
+                                          kRule}
+            << "GBA/2 Mb/SRAM/32 K gb gb_huc1.nut 32768/8192 gba 262144/0/32768";
+        QTest::newRow("gba not in the table, between two powers of two")
+            << "gba CVTE 3M"
+            << kDeviceBlock + QStringList{"Detect GBA cartridge, but can not detect detail.",
+                                          "Title: CORVANETEST (from the header)",
+                                          "Game code: CVTE (from the header)",
+                                          "Maker: 01 (from the header)",
+                                          "ROM Size: 3072KB (found on the cartridge bus)",
+                                          "Save type: Dump finds it in the ROM.",
+                                          kRule}
+            << "GBA/24 Mb/SRAM/32 K gb gb_huc1.nut 32768/8192 gba 3145728/0/32768";
         QTest::newRow("empty slot")
             << "empty"
             << kDeviceBlock + QStringList{"Can not auto detect cartridge information.",
@@ -332,7 +340,9 @@ private slots:
             bench.attach(uitest::cartridge(gbaImage("ACZP", GbaSave::Eeprom512),
                                            gbaConfig(GbaSave::Eeprom512)));
         } else if (slot.startsWith("gba CVTE")) {
-            const uint32_t romSize = slot.endsWith("256K") ? 0x40000 : 0x800000;
+            const uint32_t romSize = slot.endsWith("256K") ? 0x40000
+                                     : slot.endsWith("3M") ? 0x300000
+                                                           : 0x800000;
             bench.attach(uitest::cartridge(gbaImage("CVTE", GbaSave::Sram, romSize),
                                            gbaConfig(GbaSave::Sram)));
         } else if (slot == "empty") {
@@ -481,6 +491,7 @@ private slots:
         tab.setFileDialogs(&dialogs);
         tab.push_info();
         tab.settings()->switchSystem(system);
+        tab.settings()->setItem2(0); // GBA: a save kind chosen, as a user does
         const int since = uitest::mark(tab.log());
         QTest::mouseClick(button(tab, command), Qt::LeftButton);
         QCOMPARE(dialogs.calls.size(), 1);
@@ -502,7 +513,10 @@ private slots:
         tab.setFileDialogs(&dialogs);
         const int since = uitest::mark(tab.log());
         tab.push_write_ram();
-        CHECK_LINES(tab.log(), since, QStringList{"Initialize device error."});
+        tab.push_read_ram();
+        // A write first looks for the cartridge (no Info before it).
+        CHECK_LINES(tab.log(), since,
+                    (QStringList{"Can not found dump device.", "Initialize device error."}));
         QVERIFY(!tab.cartWorker()->isRunning());
     }
 
@@ -757,6 +771,116 @@ private slots:
                     (QStringList{"Writing rom to cartridge from file:\n" + tmp.filePath("game.gba"),
                                  "Read file: " + tmp.filePath("game.gba"), "Read 1048576 Bytes",
                                  "Unknow operate!", ">Operation failure.", kRule}));
+    }
+
+    // A GBA game not in the table: until the save kind is known the save
+    // commands refuse, asking no file and touching nothing (SRAM 32K over a
+    // FLASH 128K save would "succeed" over a quarter of it). A Dump finds the
+    // kind in the ROM (a 3 MiB ROM dumped as it is); a choice in the panel
+    // counts too.
+    void unknownGbaSaveKind_data() {
+        QTest::addColumn<bool>("dump");
+        QTest::newRow("dump finds it") << true;
+        QTest::newRow("chosen in the panel") << false;
+    }
+    void unknownGbaSaveKind() {
+        QFETCH(bool, dump);
+        uitest::Bench bench;
+        const std::vector<uint8_t> image = gbaImage("CVTE", GbaSave::Flash128k, 0x300000);
+        bench.attach(uitest::cartridge(image, gbaConfig(GbaSave::Flash128k)));
+        const std::vector<uint8_t> save = corvane::mkcart::randomBytes(0x20000, 3);
+        std::string error;
+        QVERIFY(bench.board->cartridge().loadSaveImage(save, &error));
+        QTemporaryDir tmp;
+        uitest::ScriptedDialogs dialogs;
+        MainTab tab;
+        tab.setFileDialogs(&dialogs);
+        tab.push_info();
+        QVERIFY(!tab.settings()->gbaSaveKnown());
+        QVERIFY(uitest::writeAll(tmp.filePath("in.sav"), std::vector<uint8_t>(0x8000, 0x11)));
+        const QString refusal = QStringLiteral(
+            "The save type of this cartridge is not known yet: Dump the ROM (the save type is "
+            "found in it), or choose RAM TYPE and RAM SIZE in the settings.");
+        dialogs.answers = QStringList{tmp.filePath("in.sav")};
+        int since = uitest::mark(tab.log());
+        tab.push_read_ram();
+        tab.push_write_ram();
+        CHECK_LINES(tab.log(), since, (QStringList{refusal, refusal}));
+        QVERIFY(dialogs.calls.isEmpty());
+        QVERIFY(!tab.cartWorker()->isRunning());
+        QCOMPARE(uitest::bytes(bench.board->cartridge().saveImage()), uitest::bytes(save));
+
+        if (dump) {
+            dialogs.answers = QStringList{tmp.filePath("game.gba")};
+            tab.push_read_rom();
+            QVERIFY(runToVerdict(tab));
+            QCOMPARE(uitest::readAll(tmp.filePath("game.gba")), uitest::bytes(image));
+        } else {
+            tab.settings()->setItem2(1); // FLASH
+            tab.settings()->setItem3(1); // 128 K
+        }
+        QVERIFY(tab.settings()->gbaSaveKnown());
+        QCOMPARE(tab.settings()->getGbaRamType(), 1);
+        QCOMPARE(tab.settings()->getGbaRamSize(), 0x20000);
+        dialogs.answers = QStringList{tmp.filePath("out.sav")};
+        tab.push_read_ram();
+        QVERIFY(runToVerdict(tab));
+        QCOMPARE(uitest::readAll(tmp.filePath("out.sav")), uitest::bytes(save));
+
+        // Info again: unknown again, whatever was set for the last game.
+        tab.push_info();
+        QVERIFY(!tab.settings()->gbaSaveKnown());
+    }
+
+    // A save write without Info first identifies the cartridge itself: one
+    // swapped in while the file dialog is open stops the run before anything
+    // is written; the same cartridge is written.
+    void saveWriteWithoutInfo_data() {
+        QTest::addColumn<bool>("swap");
+        QTest::newRow("same cartridge") << false;
+        QTest::newRow("swapped during the dialog") << true;
+    }
+    void saveWriteWithoutInfo() {
+        QFETCH(bool, swap);
+        struct SwappingDialogs : uitest::ScriptedDialogs {
+            std::function<void()> onOpen;
+            QString getOpenFileName(QWidget* w, const QString& caption, const QString& dir,
+                                    const QString& filter) override {
+                if (onOpen) {
+                    onOpen();
+                }
+                return ScriptedDialogs::getOpenFileName(w, caption, dir, filter);
+            }
+        };
+        uitest::Bench bench;
+        bench.attach(uitest::cartridge(gbImage(Mapper::Mbc1, 0x80000, 0x8000)));
+        QTemporaryDir tmp;
+        const std::vector<uint8_t> fresh = corvane::mkcart::randomBytes(0x8000, 9);
+        QVERIFY(uitest::writeAll(tmp.filePath("in.sav"), fresh));
+        SwappingDialogs dialogs;
+        std::vector<uint8_t> other;
+        if (swap) {
+            dialogs.onOpen = [&] {
+                bench.attach(uitest::cartridge(gbImage(Mapper::Mbc3, 0x80000, 0x8000)));
+                other = bench.board->cartridge().saveImage();
+            };
+        }
+        MainTab tab;
+        tab.setFileDialogs(&dialogs);
+        tab.settings()->setItem1Value(1); // MBC1
+        tab.settings()->setItem3Value(0x8000);
+        dialogs.answers = QStringList{tmp.filePath("in.sav")};
+        tab.push_write_ram();
+        QVERIFY(runToVerdict(tab));
+        const QString log = tab.log()->toPlainText();
+        if (swap) {
+            QVERIFY2(log.contains("not the one Info found") && log.contains(">Operation failure."),
+                     qPrintable(log));
+            QCOMPARE(uitest::bytes(bench.board->cartridge().saveImage()), uitest::bytes(other));
+        } else {
+            QVERIFY2(log.contains(">Success!"), qPrintable(log));
+            QCOMPARE(uitest::bytes(bench.board->cartridge().saveImage()), uitest::bytes(fresh));
+        }
     }
 
     // While the firmware page's worker holds the board, no command of this
