@@ -201,10 +201,11 @@ private slots:
             << 1 << "2 2 3 512 3 0"
             << "GBA | ROM SIZE: RAM TYPE: RAM SIZE: | 8 Mb | EEP | 512 B | "
                "sys 1 mbc 4 gb_mbc0.nut gb 32768/8192 gba 1048576/2/512";
-        QTest::newRow("gba unknown kind and size change nothing")
+        // A ROM size between the rows (found on the bus) gets a row of its own.
+        QTest::newRow("gba rom size of its own; unknown kind and size change nothing")
             << 1 << "1 3145728 2 5"
-            << "GBA | ROM SIZE: RAM TYPE: RAM SIZE: | 8 Mb | SRAM | 32 K | "
-               "sys 1 mbc 4 gb_mbc0.nut gb 32768/8192 gba 1048576/0/32768";
+            << "GBA | ROM SIZE: RAM TYPE: RAM SIZE: | 24 Mb | SRAM | 32 K | "
+               "sys 1 mbc 4 gb_huc1.nut gb 32768/8192 gba 3145728/0/32768";
     }
     void byValue() {
         QFETCH(int, system);
@@ -269,6 +270,40 @@ private slots:
         QCOMPARE(box(s, "item1Box")->count(), 0);
         QCOMPARE(s.getMbcScript(), QString());
         QCOMPARE(s.getGbaRomSize(), 1048576);
+    }
+
+    // The row of a found GBA ROM size can be left and chosen again, and goes
+    // with the next size set or the next refill. The save kind counts as known
+    // only once Info or the user set it, until the GBA boxes are refilled.
+    void foundRomSizeRowAndKnownSave() {
+        Settings s;
+        auto* romBox = s.findChild<QComboBox*>(QStringLiteral("item1Box"));
+        QVERIFY(!s.gbaSaveKnown());
+        s.switchSystem(1);
+        QVERIFY(!s.gbaSaveKnown());
+        s.setItem1Value(0x300000);
+        QCOMPARE(romBox->count(), GbaRomSizeTable.size + 1);
+        s.setItem1(0);
+        QCOMPARE(s.getGbaRomSize(), 0x100000);
+        s.setItem1(GbaRomSizeTable.size);
+        QCOMPARE(s.getGbaRomSize(), 0x300000);
+        s.setItem1Value(0x800000);
+        QCOMPARE(romBox->count(), GbaRomSizeTable.size);
+        QCOMPARE(s.getGbaRomSize(), 0x800000);
+        s.setItem1Value(0x1800000);
+        s.switchSystem(1);
+        QCOMPARE(romBox->count(), GbaRomSizeTable.size);
+        QCOMPARE(s.getGbaRomSize(), 0x100000);
+
+        s.setItem3Value(12345); // no such size: still unknown
+        QVERIFY(!s.gbaSaveKnown());
+        s.setItem2Value(1);
+        QVERIFY(s.gbaSaveKnown());
+        s.switchSystem(0);
+        s.switchSystem(1);
+        QVERIFY(!s.gbaSaveKnown());
+        s.setItem3(1);
+        QVERIFY(s.gbaSaveKnown());
     }
 };
 
