@@ -23,22 +23,35 @@ uint32_t crc32(const uint8_t* data, size_t length, uint32_t crc) {
     return static_cast<uint32_t>(c);
 }
 
-std::string sha1Hex(const uint8_t* data, size_t length) {
+namespace {
+
+std::string digestHex(int algorithm, const uint8_t* data, size_t length) {
     static std::once_flag ready;
     std::call_once(ready, [] {
         gcry_check_version(nullptr);
         gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
     });
-    unsigned char digest[20];
-    gcry_md_hash_buffer(GCRY_MD_SHA1, digest, data, length);
+    unsigned char digest[64];
+    const unsigned int size = gcry_md_get_algo_dlen(algorithm);
+    gcry_md_hash_buffer(algorithm, digest, data, length);
     static const char hex[] = "0123456789abcdef";
     std::string text;
-    text.reserve(40);
-    for (const unsigned char b : digest) {
-        text += hex[b >> 4];
-        text += hex[b & 0xF];
+    text.reserve(2 * size);
+    for (unsigned int i = 0; i < size; ++i) {
+        text += hex[digest[i] >> 4];
+        text += hex[digest[i] & 0xF];
     }
     return text;
+}
+
+} // namespace
+
+std::string sha1Hex(const uint8_t* data, size_t length) {
+    return digestHex(GCRY_MD_SHA1, data, length);
+}
+
+std::string sha256Hex(const uint8_t* data, size_t length) {
+    return digestHex(GCRY_MD_SHA256, data, length);
 }
 
 } // namespace corvane

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The checksums that dump lists and the firmware image use, from kept
-// libraries: CRC-32 (the one of zip and PNG) and SHA-1.
+// libraries: CRC-32 (the one of zip and PNG), SHA-1 and SHA-256.
 #pragma once
 
 #include <cstddef>
@@ -14,5 +14,8 @@ uint32_t crc32(const uint8_t* data, size_t length, uint32_t crc = 0);
 
 // SHA-1 of data as 40 lower-case hex digits.
 std::string sha1Hex(const uint8_t* data, size_t length);
+
+// SHA-256 of data as 64 lower-case hex digits.
+std::string sha256Hex(const uint8_t* data, size_t length);
 
 } // namespace corvane

@@ -97,6 +97,8 @@ inline constexpr const char* kUnknownDump = QT_TRANSLATE_NOOP(
                      "lists lack are not in them: this alone says nothing against the dump.");
 inline constexpr const char* kReadingTwice =
     QT_TRANSLATE_NOOP("FamicomThread", "Reading the ROM a second time to compare...");
+inline constexpr const char* kRomSecondRead =
+    QT_TRANSLATE_NOOP("FamicomThread", "Nothing else confirms the ROM: reading it a second time.");
 inline constexpr const char* kReadsDiffer = QT_TRANSLATE_NOOP(
     "FamicomThread", "The two reads differ in %1 bytes, the first at 0x%2: the dump is not "
                      "reliable. Clean the contacts and dump again.");

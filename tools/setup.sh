@@ -24,7 +24,7 @@ packages=(
     mame-data python3
     libstb-dev
     xvfb xauth imagemagick
-    zlib1g-dev libgcrypt20-dev
+    zlib1g-dev libgcrypt20-dev libsqlite3-dev
     g++-mingw-w64-x86-64 libz-mingw-w64-dev libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev
     clang-format
     dpkg-dev file   # cpack: the Debian package and its dependencies (dpkg-shlibdeps)

@@ -156,6 +156,10 @@
         <translation>正在第二次读取 ROM 以进行比较...</translation>
     </message>
     <message>
+        <source>Nothing else confirms the ROM: reading it a second time.</source>
+        <translation>没有其他方式能确认此 ROM：正在第二次读取。</translation>
+    </message>
+    <message>
         <source>The two reads differ in %1 bytes, the first at 0x%2: the dump is not reliable. Clean the contacts and dump again.</source>
         <translation>两次读取有 %1 字节不同，第一处在 0x%2：此转储不可靠。请清洁触点后重新读取。</translation>
     </message>

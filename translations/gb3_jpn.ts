@@ -156,6 +156,10 @@
         <translation>比較のため ROM をもう一度読み込んでいます...</translation>
     </message>
     <message>
+        <source>Nothing else confirms the ROM: reading it a second time.</source>
+        <translation>ROM を確かめるものがほかにないため、もう一度読み込みます。</translation>
+    </message>
+    <message>
         <source>The two reads differ in %1 bytes, the first at 0x%2: the dump is not reliable. Clean the contacts and dump again.</source>
         <translation>2 回の読み込みで %1 バイトが異なります（最初は 0x%2）。このダンプは信頼できません。端子を清掃してもう一度ダンプしてください。</translation>
     </message>

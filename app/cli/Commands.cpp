@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/Commands.h"
 
+#include "app/cli/BackupCommands.h"
 #include "app/cli/BoardChoice.h"
 #include "app/cli/BoardCommands.h"
 #include "app/cli/Json.h"
@@ -111,6 +112,12 @@ int runCommand(const Options& o) {
     }
     case Command::Photos:
         return writePhotos(o.file, o.folder, o.force, o.quiet);
+    case Command::Backup:
+        return runBackup(o);
+    case Command::Catalogue:
+    case Command::CatalogueExport:
+    case Command::CatalogueVerify:
+        return runCatalogue(o);
     default:
         return runBoardCommand(o, false);
     }
@@ -274,6 +281,10 @@ int runBoardCommand(const Options& o, bool restore) {
     case Command::VaultList:
     case Command::VaultRestore:
     case Command::Photos:
+    case Command::Backup:
+    case Command::Catalogue:
+    case Command::CatalogueExport:
+    case Command::CatalogueVerify:
         run.operation = kGbWriteRom;
         break;
     }

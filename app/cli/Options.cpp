@@ -33,6 +33,17 @@ Commands:
   photos SAVE DIR   write the photos of a Pocket Camera save (a file made by
                     dump-save) into DIR as photo-01.png, ... in album order;
                     needs no board
+  backup [DIR]      preserve the cartridge in one step: ROM, save (with its
+                    clock), a camera's photos and manifest.json with their
+                    hashes, in DIR/<title> [<code>]/ (default: the Corvane
+                    folder in your documents folder); recorded in the
+                    catalogue; a cartridge unchanged since its last backup is
+                    skipped
+  catalogue         the collection: one line a cartridge (title, system, last
+                    backup, confirmed, copies of its save)
+  catalogue export --csv FILE   the collection as CSV
+  catalogue verify  re-read every file the catalogue knows and report any
+                    that changed or vanished
 
 Options:
   --drive DRIVE     use the board at DRIVE instead of looking for it: its
@@ -64,6 +75,11 @@ Options:
                     update names both firmwares and asks on the terminal,
                     and asks again before a board not known to run an older
                     firmware is taken back to this one)
+  --once            backup: read the ROM once even when nothing else confirms
+                    it (the manifest then says unconfirmed)
+  --each            backup: one cartridge after another; after each, Enter
+                    goes on with the next, q stops; ends with a table
+  --csv FILE        catalogue export: the file to write
   --json            print one JSON object with the result on standard output
                     and nothing else there
   -q, --quiet       print only errors, warnings about the data and the result
@@ -191,6 +207,12 @@ Options parseArguments(const std::vector<std::string>& args) {
             o.rtc = true;
         } else if (a == "--yes") {
             o.yes = true;
+        } else if (a == "--once") {
+            o.once = true;
+        } else if (a == "--each") {
+            o.each = true;
+        } else if (a == "--csv") {
+            o.csv = value("--csv");
         } else if (a == "--drive") {
             const std::string s = value("--drive");
             const auto drive = driveArgument(s);
@@ -272,6 +294,24 @@ Options parseArguments(const std::vector<std::string>& args) {
         usageError("'vault' takes 'list' or 'restore PATH'");
     } else if (c == "photos") {
         o.command = Command::Photos;
+    } else if (c == "backup") {
+        o.command = Command::Backup;
+        if (words.size() > 2) {
+            usageError("'backup' takes at most one folder");
+        }
+        o.folder = words.size() == 2 ? words[1] : std::string();
+        words.resize(1);
+    } else if (c == "catalogue" && words.size() >= 2 && words[1] == "export") {
+        o.command = Command::CatalogueExport;
+        words.erase(words.begin());
+        if (o.csv.empty()) {
+            usageError("'catalogue export' needs --csv FILE");
+        }
+    } else if (c == "catalogue" && words.size() >= 2 && words[1] == "verify") {
+        o.command = Command::CatalogueVerify;
+        words.erase(words.begin());
+    } else if (c == "catalogue") {
+        o.command = Command::Catalogue;
     } else {
         usageError("unknown command '" + c + "'");
     }
@@ -289,6 +329,12 @@ Options parseArguments(const std::vector<std::string>& args) {
     }
     if (wanted == 3) {
         o.folder = words[2];
+    }
+    if ((o.once || o.each) && o.command != Command::Backup) {
+        usageError(std::string(o.once ? "--once" : "--each") + " goes with backup");
+    }
+    if (!o.csv.empty() && o.command != Command::CatalogueExport) {
+        usageError("--csv goes with catalogue export");
     }
     if (o.rtc && o.command != Command::DumpSave && o.command != Command::WriteSave) {
         usageError("--rtc goes with dump-save and write-save");

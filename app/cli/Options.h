@@ -22,6 +22,10 @@ enum class Command {
     VaultList,
     VaultRestore, // write-save of a vault copy (file)
     Photos,
+    Backup,          // backup [DIR]: folder (empty: the default)
+    Catalogue,       // catalogue: the collection, one line a cartridge
+    CatalogueExport, // catalogue export --csv FILE
+    CatalogueVerify, // catalogue verify: re-hash every file it knows
 };
 
 struct Options {
@@ -46,6 +50,9 @@ struct Options {
     bool verify = true; // write-save, flash: read back and compare
     bool rtc = false;   // GB/GBC saves: the clock with the save
     bool yes = false;   // update-firmware: answer its questions Yes
+    bool once = false;  // backup: no second read of a ROM nothing else confirms
+    bool each = false;  // backup: one cartridge after another until told to stop
+    std::string csv;    // catalogue export: the CSV file
 };
 
 // Parses the arguments after the program's name. Prints the help or the

@@ -1,0 +1,511 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/cli/BackupCommands.h"
+
+#include "app/cli/BoardChoice.h"
+#include "app/cli/Json.h"
+#include "app/cli/Output.h"
+#include "app/cli/RunSettings.h"
+#include "cart/Identify.h"
+#include "device/BoardLock.h"
+#include "device/Platform.h"
+#include "ops/Backup.h"
+#include "ops/Catalogue.h"
+#include "ops/OutputFile.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#ifndef CORVANE_VERSION
+#define CORVANE_VERSION "3.0"
+#endif
+
+namespace corvane::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::atomic<int> stopRequested{0};
+
+extern "C" void onBackupInterrupt(int) {
+    stopRequested.store(1);
+    static const char note[] = "\ncorvane-cli: stopping the backup after the exchange with the"
+                               " board under way (press Ctrl+C again to quit at once)\n";
+#ifdef _WIN32
+    [[maybe_unused]] const auto n = _write(2, note, sizeof note - 1);
+#else
+    [[maybe_unused]] const auto n = ::write(STDERR_FILENO, note, sizeof note - 1);
+#endif
+    std::signal(SIGINT, SIG_DFL);
+}
+
+class CliSink final : public backup::Sink {
+public:
+    CliSink(RunLog& log, Progress& progress) : log_(log), progress_(progress) {}
+    void line(const std::string& text) override { log_.line(text); }
+    void scriptError(const std::string& text) override { log_.scriptError(text); }
+    void warning(const std::string& text) override { log_.warning(text); }
+    void progress(int32_t done, int32_t total) override { progress_.update(done, total); }
+    bool cancelled() const override { return stopRequested.load() != 0; }
+
+private:
+    RunLog& log_;
+    Progress& progress_;
+};
+
+// One line of the table --each ends with.
+struct Row {
+    std::string title;
+    std::string system;
+    std::string status; // "backed up", "unchanged", "failed"
+    std::string detail; // the folder, or why it failed
+};
+
+// The settings of a backup's transfers: those of a ROM dump, and of a save
+// dump when the cartridge has a save (its clock included). False after
+// saying why.
+bool settle(const Options& o, const CartridgeReport& report, backup::Request* q) {
+    using Outcome = CartridgeReport::Outcome;
+    Options rom = o;
+    rom.command = Command::DumpRom;
+    rom.rtc = false;
+    RunSettings s;
+    if (!settleSettings(rom, report, std::nullopt, &s)) {
+        return false;
+    }
+    q->system = s.system;
+    q->romSize = s.romSize;
+    q->scriptPath = s.script;
+    q->ramSize = 0;
+    std::optional<GbaSaveScan> scan;
+    if (report.outcome == Outcome::GbaUnknown && !(o.saveKind && o.saveSize)) {
+        // The save memory of a game not in the table: from the ROM's save
+        // library ID.
+        GbaSaveScan found;
+        if (!scanGbaSaveId(s.romSize, found)) {
+            fail("the ROM could not be read to look for the save library's ID");
+            return false;
+        }
+        if (found.result != GbaSaveScan::Result::Found) {
+            std::printf("Save:       none found in the ROM (%s); only the ROM is kept\n",
+                        describeSaveScan(found).c_str());
+            return true;
+        }
+        scan = found;
+    } else if (s.ramSize <= 0 && !o.saveSize) {
+        return true; // no save memory
+    }
+    Options save = o;
+    save.command = Command::DumpSave;
+    save.rtc = s.system == 0 && report.gb.clock;
+    RunSettings ss;
+    if (!settleSettings(save, report, scan, &ss)) {
+        return false;
+    }
+    q->ramSize = ss.ramSize;
+    q->ramType = ss.ramType;
+    q->clock = ss.clock;
+    return true;
+}
+
+Json fileJson(const backup::FileEntry& f) {
+    Json j;
+    j.set("role", f.role).set("name", f.name).set("path", f.path).set("size", f.size);
+    j.set("crc32", f.crc32).set("sha1", f.sha1).set("sha256", f.sha256);
+    j.set("confirmed", f.confirmed);
+    return j;
+}
+
+void printResult(const backup::Result& r) {
+    using Status = backup::Result::Status;
+    if (r.status == Status::Unchanged) {
+        std::printf("%s (%s): unchanged since the backup of %s in %s; nothing written\n",
+                    r.title.c_str(), r.system.c_str(), r.previousBackup.c_str(), r.folder.c_str());
+        return;
+    }
+    if (r.status != Status::BackedUp) {
+        return;
+    }
+    std::printf("Backed up %s (%s) to %s\n", r.title.c_str(), r.system.c_str(), r.folder.c_str());
+    for (const backup::FileEntry& f : r.files) {
+        std::printf("  %-28s %10lld bytes  SHA-256 %s  %s\n", f.name.c_str(),
+                    static_cast<long long>(f.size), f.sha256.c_str(),
+                    f.confirmed ? ("confirmed (" + f.confirmedBy + ")").c_str() : "not confirmed");
+    }
+    std::printf("  %-28s written last\n", "manifest.json");
+    if (!r.knownDump.empty()) {
+        std::printf("Known dump: %s\n", r.knownDump.c_str());
+    }
+    if (!r.confirmed) {
+        std::printf("Not confirmed: nothing checks every file's bytes%s\n",
+                    r.files.empty() || r.files[0].confirmed
+                        ? ""
+                        : "; back up without --once to read the ROM a second time");
+    }
+}
+
+// Identifies the cartridge and backs it up, holding the board meanwhile.
+// With `previous` (--each), a cartridge of that identity is left alone:
+// *same is set and nothing is done. The identity found in *seen.
+backup::Result backupOne(const Options& o, const std::string& drive, const std::string& root,
+                         const std::optional<CartridgeIdentity>& previous, bool* same,
+                         CartridgeIdentity* seen) {
+    backup::Result r;
+    r.status = backup::Result::Status::Failed;
+    const BoardLock lock(drive);
+    if (!lock.held()) {
+        r.reason = "the board at " + driveName(drive) + " is in use by another program";
+        fail(r.reason);
+        return r;
+    }
+    const CartridgeReport report = identifyCartridge();
+    if (report.outcome == CartridgeReport::Outcome::NoBoard) {
+        r.reason = "no dump board at " + driveName(drive);
+        fail(r.reason);
+        return r;
+    }
+    r.identity = catalogue::identityKey(report.identity);
+    *seen = report.identity;
+    if (previous && report.identity.system >= 0 && report.identity == *previous) {
+        r.title = backup::titleOf(report);
+        *same = true;
+        return r;
+    }
+    if (!o.quiet) {
+        printReport(report);
+    }
+    if (!report.connectionStable) {
+        fail("warning: the cartridge's header read differently twice: the connection is"
+             " unstable; clean the contacts and try again");
+    }
+    if (!reportUsable(report) || report.outcome == CartridgeReport::Outcome::Unrecognised) {
+        r.reason = lastFailure().empty() ? "no cartridge recognised" : lastFailure();
+        if (report.outcome == CartridgeReport::Outcome::Unrecognised) {
+            r.reason = "no cartridge recognised";
+            fail(r.reason);
+        }
+        return r;
+    }
+    backup::Request q;
+    q.root = root;
+    q.report = report;
+    q.once = o.once;
+    q.cataloguePath = catalogue::defaultPath();
+    q.programVersion = CORVANE_VERSION;
+    if (!settle(o, report, &q)) {
+        r.title = backup::titleOf(report);
+        r.system = backup::systemName(report.identity);
+        r.reason = lastFailure();
+        return r;
+    }
+    const std::string mapper =
+        o.mapperDir.empty() ? executableDirectory() + "/" + kMapperDir : o.mapperDir;
+    q.scriptPath = mapper + "/" + q.scriptPath;
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::u8path(q.scriptPath), ec)) {
+        r.reason = "cartridge script not found: " + q.scriptPath;
+        fail(r.reason);
+        return r;
+    }
+
+    Progress progress(o.quiet);
+    RunLog log(o.quiet, progress);
+    CliSink sink(log, progress);
+    r = backup::run(q, sink);
+    progress.clear();
+    if (r.status == backup::Result::Status::Failed) {
+        const std::string why = log.reason();
+        if (!why.empty() && r.reason == "the transfer failed") {
+            r.reason = why;
+        }
+        fail("the backup of " + r.title + " failed: " + r.reason + " (nothing was put in " + root +
+             ")");
+    }
+    printResult(r);
+    if (!r.catalogueError.empty()) {
+        fail("warning: the backup is not recorded in the catalogue: " + r.catalogueError);
+    }
+    return r;
+}
+
+Json resultJson(const backup::Result& r) {
+    using Status = backup::Result::Status;
+    Json j;
+    j.set("status", r.status == Status::BackedUp    ? "backed up"
+                    : r.status == Status::Unchanged ? "unchanged"
+                                                    : "failed");
+    j.set("title", r.title).set("system", r.system).set("identity", r.identity);
+    if (r.status == Status::Failed) {
+        j.set("reason", r.reason);
+        return j;
+    }
+    j.set("folder", r.folder).set("confirmed", r.confirmed);
+    if (r.knownDump.empty()) {
+        j.setNull("known_dump");
+    } else {
+        j.set("known_dump", r.knownDump);
+    }
+    std::vector<Json> files;
+    for (const backup::FileEntry& f : r.files) {
+        files.push_back(fileJson(f));
+    }
+    j.set("files", files);
+    if (!r.catalogueError.empty()) {
+        j.set("catalogue_error", r.catalogueError);
+    }
+    return j;
+}
+
+Row rowOf(const backup::Result& r) {
+    using Status = backup::Result::Status;
+    switch (r.status) {
+    case Status::BackedUp:
+        return {r.title, r.system, "backed up", r.folder};
+    case Status::Unchanged:
+        return {r.title, r.system, "unchanged", r.folder};
+    case Status::Failed:
+        break;
+    }
+    return {r.title.empty() ? "?" : r.title, r.system, "failed", r.reason};
+}
+
+// Enter goes on, q (or the end of the input) stops.
+bool askForNext(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    std::string answer;
+    if (!std::getline(std::cin, answer)) {
+        std::fputs("\n", stdout);
+        return false;
+    }
+    return !(answer == "q" || answer == "Q");
+}
+
+void printTable(const std::vector<Row>& rows) {
+    size_t width = 5;
+    for (const Row& r : rows) {
+        width = std::max(width, r.title.size());
+    }
+    const int w = static_cast<int>(width);
+    std::printf("\n%-*s  %-6s  %-9s  %s\n", w, "Title", "System", "Result", "Folder or reason");
+    for (const Row& r : rows) {
+        std::printf("%-*s  %-6s  %-9s  %s\n", w, r.title.c_str(), r.system.c_str(),
+                    r.status.c_str(), r.detail.c_str());
+    }
+}
+
+} // namespace
+
+int runBackup(const Options& o) {
+    const std::string root = o.folder.empty() ? backup::defaultRoot() : o.folder;
+    if (root.empty()) {
+        fail("the system names no documents folder; give the folder: backup DIR");
+        return 1;
+    }
+    const std::string drive = chooseBoard(o, false);
+    if (drive.empty()) {
+        return 1;
+    }
+    PinnedDrive pinned(nativePlatform(), drive);
+    setPlatform(&pinned);
+    struct UnpinAtTheEnd {
+        ~UnpinAtTheEnd() { setPlatform(nullptr); }
+    } unpin;
+    stopRequested.store(0);
+    std::signal(SIGINT, onBackupInterrupt);
+    struct DefaultAtTheEnd {
+        ~DefaultAtTheEnd() { std::signal(SIGINT, SIG_DFL); }
+    } restoreSignal;
+
+    if (!o.each) {
+        bool same = false;
+        CartridgeIdentity seen;
+        const backup::Result r = backupOne(o, drive, root, std::nullopt, &same, &seen);
+        jsonResult().set("backup", resultJson(r));
+        return r.status == backup::Result::Status::Failed ? 1 : 0;
+    }
+
+    std::vector<Row> rows;
+    std::vector<Json> results;
+    std::optional<CartridgeIdentity> last;
+    bool anyFailed = false;
+    for (;;) {
+        bool same = false;
+        CartridgeIdentity seen;
+        const backup::Result r = backupOne(o, drive, root, last, &same, &seen);
+        if (same) {
+            if (!askForNext("The same cartridge (" + r.title +
+                            ") is still in the slot: put in the next one and press Enter (q to"
+                            " stop): ")) {
+                break;
+            }
+            continue;
+        }
+        rows.push_back(rowOf(r));
+        results.push_back(resultJson(r));
+        anyFailed = anyFailed || r.status == backup::Result::Status::Failed;
+        if (seen.system >= 0) {
+            last = seen;
+        }
+        if (stopRequested.load() != 0 ||
+            !askForNext("Put in the next cartridge and press Enter (q to stop): ")) {
+            break;
+        }
+    }
+    printTable(rows);
+    jsonResult().set("backups", results);
+    return anyFailed ? 1 : 0;
+}
+
+namespace {
+
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        return text;
+    }
+    std::string out = "\"";
+    for (const char c : text) {
+        out += c;
+        if (c == '"') {
+            out += '"';
+        }
+    }
+    return out + "\"";
+}
+
+int listCatalogue(const std::vector<catalogue::Entry>& entries) {
+    std::vector<Json> list;
+    size_t width = 5;
+    for (const catalogue::Entry& e : entries) {
+        width = std::max(width, e.cartridge.title.size());
+    }
+    const int w = static_cast<int>(width);
+    if (!entries.empty()) {
+        std::printf("%-*s  %-6s  %-20s  %-9s  %s\n", w, "Title", "System", "Last backup",
+                    "Confirmed", "Save copies");
+    }
+    for (const catalogue::Entry& e : entries) {
+        const bool backedUp = !e.lastBackup.empty();
+        std::printf("%-*s  %-6s  %-20s  %-9s  %d\n", w, e.cartridge.title.c_str(),
+                    e.cartridge.system.c_str(), backedUp ? e.lastBackup.c_str() : "never",
+                    backedUp ? (e.lastConfirmed ? "yes" : "no") : "-", e.saveCopies);
+        Json j;
+        j.set("title", e.cartridge.title).set("system", e.cartridge.system);
+        j.set("identity", e.cartridge.identity);
+        j.set("rom_size", e.cartridge.romSize).set("save_size", e.cartridge.saveSize);
+        j.set("first_seen", e.firstSeen).set("last_seen", e.lastSeen);
+        if (backedUp) {
+            j.set("last_backup", e.lastBackup).set("folder", e.lastFolder);
+            j.set("confirmed", e.lastConfirmed);
+        } else {
+            j.setNull("last_backup").setNull("folder").setNull("confirmed");
+        }
+        j.set("backups", static_cast<int64_t>(e.backups));
+        j.set("save_copies", static_cast<int64_t>(e.saveCopies));
+        list.push_back(j);
+    }
+    jsonResult().set("cartridges", list);
+    if (entries.empty()) {
+        std::fprintf(stderr, "corvane-cli: the catalogue holds no cartridges yet (%s)\n",
+                     catalogue::defaultPath().c_str());
+    }
+    return 0;
+}
+
+int exportCatalogue(const std::vector<catalogue::Entry>& entries, const std::string& file) {
+    std::string text = "title,system,identity,rom_size,save_size,first_seen,last_seen,"
+                       "last_backup,folder,confirmed,backups,save_copies\r\n";
+    for (const catalogue::Entry& e : entries) {
+        const catalogue::Cartridge& c = e.cartridge;
+        const bool backedUp = !e.lastBackup.empty();
+        text += csvField(c.title) + "," + c.system + "," + c.identity + "," +
+                std::to_string(c.romSize) + "," + std::to_string(c.saveSize) + "," + e.firstSeen +
+                "," + e.lastSeen + "," + e.lastBackup + "," + csvField(e.lastFolder) + "," +
+                (backedUp ? (e.lastConfirmed ? "yes" : "no") : "") + "," +
+                std::to_string(e.backups) + "," + std::to_string(e.saveCopies) + "\r\n";
+    }
+    OutputFile out;
+    std::string error;
+    const auto size = static_cast<int64_t>(text.size());
+    if (!out.open(file, size, &error) ||
+        !out.commit(reinterpret_cast<const uint8_t*>(text.data()), size, &error)) {
+        fail("cannot write " + file + ": " + error);
+        return 1;
+    }
+    std::printf("%zu cartridge%s written to %s\n", entries.size(), entries.size() == 1 ? "" : "s",
+                file.c_str());
+    jsonResult().set("file", file).set("cartridges", static_cast<int64_t>(entries.size()));
+    return 0;
+}
+
+int verifyCatalogue(const catalogue::Catalogue& cat) {
+    std::vector<catalogue::Finding> findings;
+    std::string error;
+    if (!catalogue::verify(cat, &findings, &error)) {
+        fail(error);
+        return 1;
+    }
+    int changed = 0;
+    int missing = 0;
+    std::vector<Json> problems;
+    for (const catalogue::Finding& f : findings) {
+        using Kind = catalogue::Finding::Kind;
+        if (f.kind == Kind::Intact) {
+            continue;
+        }
+        const bool gone = f.kind == Kind::Missing;
+        (gone ? missing : changed) += 1;
+        std::printf("%s: %s (%s, %s)\n", gone ? "missing" : "changed", f.file.path.c_str(),
+                    f.title.c_str(), f.file.role.c_str());
+        Json j;
+        j.set("problem", gone ? "missing" : "changed").set("path", f.file.path);
+        j.set("title", f.title).set("role", f.file.role).set("folder", f.folder);
+        problems.push_back(j);
+    }
+    std::printf("%zu file%s checked: %d changed, %d missing\n", findings.size(),
+                findings.size() == 1 ? "" : "s", changed, missing);
+    jsonResult().set("checked", static_cast<int64_t>(findings.size())).set("problems", problems);
+    if (changed + missing > 0) {
+        fail("some kept files are no longer as they were backed up: " + std::to_string(changed) +
+             " changed, " + std::to_string(missing) + " missing");
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int runCatalogue(const Options& o) {
+    catalogue::Catalogue cat;
+    std::string error;
+    if (!cat.open(catalogue::defaultPath(), &error)) {
+        fail(error);
+        return 1;
+    }
+    if (o.command == Command::CatalogueVerify) {
+        return verifyCatalogue(cat);
+    }
+    std::vector<catalogue::Entry> entries;
+    if (!cat.entries(&entries, &error)) {
+        fail(error);
+        return 1;
+    }
+    return o.command == Command::CatalogueExport ? exportCatalogue(entries, o.csv)
+                                                 : listCatalogue(entries);
+}
+
+} // namespace corvane::cli

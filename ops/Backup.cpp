@@ -1,0 +1,572 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ops/Backup.h"
+
+#include "cart/CameraPhotos.h"
+#include "cart/Controllers.h"
+#include "cart/Png.h"
+#include "device/Checksums.h"
+#include "ops/Catalogue.h"
+#include "ops/Manifest.h"
+#include "ops/OperationRun.h"
+#include "ops/OutputFile.h"
+#include "ops/RunMessages.h"
+#include "ops/Vault.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <shlobj.h>
+#endif
+
+namespace corvane::backup {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kManifestName = "manifest.json";
+
+std::string utf8(const fs::path& p) {
+    const auto s = p.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+// One transfer of the backup: the operation run with the backup's lines,
+// progress and cancellation.
+class Transfer final : public OperationRun {
+public:
+    explicit Transfer(Sink& sink) : sink_(sink) {}
+    int result = -1;
+
+    // A warning to leave out: the "not confirmed" of a first ROM read that
+    // the backup reads a second time itself.
+    std::string quietWarning;
+
+    void logText(const std::string& line) override { sink_.line(line); }
+    void logWarning(const std::string& line) override {
+        if (line != quietWarning) {
+            sink_.warning(line);
+        }
+    }
+    void logScriptError(const std::string& piece) override { sink_.scriptError(piece); }
+    void progress(int32_t done, int32_t total) override { sink_.progress(done, total); }
+    bool cancelRequested() const override { return cancelFlag.load() != 0 || sink_.cancelled(); }
+
+protected:
+    std::string text(const char* sourceText) const override { return sink_.text(sourceText); }
+    void verdict(int err) override { result = err; }
+
+private:
+    Sink& sink_;
+};
+
+bool readWhole(const fs::path& path, std::vector<uint8_t>* data) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// The entry of a file as it lies on the disk (hashed from what was written).
+bool describe(const fs::path& path, const std::string& role, FileEntry* f) {
+    std::vector<uint8_t> data;
+    if (!readWhole(path, &data)) {
+        return false;
+    }
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", crc32(data.data(), data.size()));
+    f->role = role;
+    f->name = utf8(path.filename());
+    f->path = utf8(path);
+    f->size = static_cast<int64_t>(data.size());
+    f->crc32 = crc;
+    f->sha1 = sha1Hex(data.data(), data.size());
+    f->sha256 = sha256Hex(data.data(), data.size());
+    return true;
+}
+
+bool writeFile(const fs::path& path, const uint8_t* data, size_t size, std::string* error) {
+    OutputFile out;
+    const auto n = static_cast<int64_t>(size);
+    return out.open(utf8(path), n, error) && out.commit(data, n, error);
+}
+
+std::string hex(uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+    return text;
+}
+
+// "2026-12-16 15-04-05" in local time: a new folder for a cartridge backed
+// up before.
+std::string localStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H-%M-%S", &local);
+    return text;
+}
+
+// A hidden folder of our own beside the final one.
+bool makeStaging(const fs::path& root, const std::string& name, fs::path* out, std::string* error) {
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    if (!fs::is_directory(root, ec)) {
+        *error = "cannot make the folder " + utf8(root) + (ec ? ": " + ec.message() : "");
+        return false;
+    }
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path p = root / fs::u8path("." + name + ".partial-" + std::to_string(random()));
+        if (fs::create_directory(p, ec)) {
+            *out = p;
+            return true;
+        }
+        if (ec) {
+            *error = "cannot make a folder in " + utf8(root) + ": " + ec.message();
+            return false;
+        }
+    }
+    *error = "cannot make a folder in " + utf8(root);
+    return false;
+}
+
+// The folder a backup goes to: ROOT/NAME, or, when that is taken, NAME with
+// the date and time, numbered when even that is taken.
+fs::path destinationFor(const fs::path& root, const std::string& name) {
+    std::error_code ec;
+    fs::path p = root / fs::u8path(name);
+    if (!fs::exists(p, ec)) {
+        return p;
+    }
+    const std::string dated = name + " " + localStamp();
+    p = root / fs::u8path(dated);
+    for (int n = 2; fs::exists(p, ec); ++n) {
+        p = root / fs::u8path(dated + " (" + std::to_string(n) + ")");
+    }
+    return p;
+}
+
+class Backup {
+public:
+    Backup(const Request& q, Sink& sink) : q_(q), sink_(sink) {}
+    Result run();
+
+private:
+    bool fail(const std::string& reason) {
+        r_.status = Result::Status::Failed;
+        r_.reason = reason;
+        return false;
+    }
+    bool transfer(int32_t operation, const fs::path& file, Transfer** done);
+    bool readRom();
+    bool readSave();
+    bool writePhotos();
+    bool confirmRom();
+    bool unchanged(catalogue::Catalogue* cat);
+    bool finish(catalogue::Catalogue* cat);
+    catalogue::Cartridge cartridge() const;
+
+    const Request& q_;
+    Sink& sink_;
+    Result r_;
+    fs::path staging_;
+    std::string romName_;
+    std::unique_ptr<Transfer> last_;
+    std::optional<OperationRun::Outcome> rom_;
+    std::string saveMemorySha256_; // empty: no save
+};
+
+bool Backup::transfer(int32_t operation, const fs::path& file, Transfer** done) {
+    last_ = std::make_unique<Transfer>(sink_);
+    Transfer& t = *last_;
+    const bool rom = operation == kGbReadRom || operation == kGbaReadRom;
+    if (rom && !q_.once) {
+        t.quietWarning = fillIn(sink_.text(msg::kNotConfirmed), {"--twice"});
+    }
+    t.operation = operation;
+    t.userFile = utf8(file);
+    t.scriptFilePath = q_.scriptPath;
+    t.romSize = q_.romSize;
+    t.ramSize = q_.ramSize;
+    t.ramType = q_.ramType;
+    t.clock = operation == kGbReadSave ? q_.clock : ClockKind::None;
+    t.expectedCartridge = q_.report.identity;
+    t.execute();
+    *done = &t;
+    if (t.result != 1) {
+        return fail(sink_.cancelled() ? "stopped" : "the transfer failed");
+    }
+    return true;
+}
+
+bool Backup::readRom() {
+    const bool gba = q_.system == 1;
+    const fs::path file = staging_ / fs::u8path(romName_);
+    Transfer* t = nullptr;
+    if (!transfer(gba ? kGbaReadRom : kGbReadRom, file, &t)) {
+        return false;
+    }
+    rom_ = t->outcome();
+    FileEntry f;
+    if (!describe(file, "rom", &f)) {
+        return fail("cannot read back " + utf8(file));
+    }
+    for (const HeaderCheck& c : rom_->headerChecks) {
+        const int digits = c.name == "global checksum" ? 4 : 2;
+        r_.checks.push_back({c.name,
+                             c.holds() ? "holds"
+                                       : "fails (stored " + hex(c.stored, digits) + ", computed " +
+                                             hex(c.computed, digits) + ")",
+                             c.holds()});
+    }
+    r_.knownDump = rom_->knownDump.value_or("");
+    r_.checks.push_back({"known dump", r_.knownDump.empty() ? "not in the lists" : r_.knownDump,
+                         !r_.knownDump.empty()});
+    // The run reads a ROM whose header checks fail a second time by itself.
+    if (rom_->readsAgreed) {
+        r_.checks.push_back(
+            {"second read", *rom_->readsAgreed ? "agrees" : "differs", *rom_->readsAgreed});
+    }
+    if (!r_.knownDump.empty()) {
+        f.confirmed = true;
+        f.confirmedBy = "known dump";
+    } else if (rom_->readsAgreed.value_or(false)) {
+        f.confirmed = true;
+        f.confirmedBy = "second read";
+    } else if (rom_->confirmed) {
+        f.confirmed = true;
+        f.confirmedBy = "header checksums";
+    }
+    r_.files.push_back(f);
+    return true;
+}
+
+bool Backup::readSave() {
+    if (q_.ramSize <= 0) {
+        return true;
+    }
+    const fs::path file = staging_ / fs::u8path(fs::u8path(romName_).stem().u8string() + ".sav");
+    Transfer* t = nullptr;
+    // The run reads a save twice: reads that differ fail the backup.
+    if (!transfer(q_.system == 1 ? kGbaReadSave : kGbReadSave, file, &t)) {
+        r_.checks.push_back({"save read twice", "failed", false});
+        return false;
+    }
+    FileEntry f;
+    if (!describe(file, "save", &f)) {
+        return fail("cannot read back " + utf8(file));
+    }
+    // The save memory alone identifies the save: a clock block after it
+    // moves on by itself between two backups.
+    std::vector<uint8_t> data;
+    if (!readWhole(file, &data) || data.size() < static_cast<size_t>(q_.ramSize)) {
+        return fail("cannot read back " + utf8(file));
+    }
+    saveMemorySha256_ = sha256Hex(data.data(), static_cast<size_t>(q_.ramSize));
+    const std::optional<bool> agreed = t->outcome().readsAgreed;
+    f.confirmed = agreed.value_or(false);
+    f.confirmedBy = f.confirmed ? "read twice" : "";
+    r_.checks.push_back({"save read twice",
+                         !agreed   ? "not compared"
+                         : *agreed ? "agree"
+                                   : "differ",
+                         f.confirmed});
+    if (q_.clock != ClockKind::None) {
+        r_.checks.push_back({"clock block", "after the save", true});
+    }
+    r_.files.push_back(f);
+    return true;
+}
+
+bool Backup::writePhotos() {
+    const ControllerRow* row = controllerByValue(q_.report.gb.mbcRow);
+    if (q_.system != 0 || row == nullptr || std::string(row->key) != "camera" ||
+        r_.files.size() < 2) {
+        return true;
+    }
+    std::vector<uint8_t> save;
+    if (!readWhole(fs::u8path(r_.files[1].path), &save)) {
+        return fail("cannot read back " + r_.files[1].path);
+    }
+    std::vector<CameraPhoto> photos;
+    std::string why;
+    if (!cameraPhotos(save.data(), save.size(), photos, &why)) {
+        sink_.line("No photos: " + why);
+        return true;
+    }
+    for (size_t i = 0; i < photos.size(); ++i) {
+        const fs::path file = staging_ / fs::u8path(photoFileName(static_cast<int>(i) + 1));
+        const std::vector<uint8_t> png =
+            encodeGreyPng(photos[i].pixels.data(), kPhotoWidth, kPhotoHeight);
+        std::string error;
+        FileEntry f;
+        if (png.empty() || !writeFile(file, png.data(), png.size(), &error) ||
+            !describe(file, "photo", &f)) {
+            return fail("cannot write " + utf8(file) + (error.empty() ? "" : ": " + error));
+        }
+        // Made from the save, which is confirmed or not.
+        f.confirmed = r_.files[1].confirmed;
+        f.confirmedBy = f.confirmed ? "from the save" : "";
+        r_.files.push_back(f);
+    }
+    return true;
+}
+
+bool Backup::confirmRom() {
+    FileEntry& rom = r_.files[0];
+    if (rom.confirmed) {
+        return true;
+    }
+    if (q_.once) {
+        r_.checks.push_back({"second read", "skipped (--once)", false});
+        return true;
+    }
+    sink_.line(sink_.text(msg::kRomSecondRead));
+    const fs::path again = staging_ / ".rom-second-read";
+    Transfer* t = nullptr;
+    const bool gba = q_.system == 1;
+    const bool read = transfer(gba ? kGbaReadRom : kGbReadRom, again, &t);
+    std::error_code ec;
+    if (!read) {
+        fs::remove(again, ec);
+        r_.checks.push_back({"second read", "failed", false});
+        return false;
+    }
+    const bool agree = t->outcome().sha1 == rom.sha1 && t->outcome().size == rom.size;
+    fs::remove(again, ec);
+    r_.checks.push_back({"second read", agree ? "agrees" : "differs", agree});
+    if (!agree) {
+        return fail("the two reads of the ROM differ: clean the contacts and try again");
+    }
+    rom.confirmed = true;
+    rom.confirmedBy = "second read";
+    return true;
+}
+
+catalogue::Cartridge Backup::cartridge() const {
+    return {r_.identity, r_.title, r_.system, q_.romSize, q_.ramSize};
+}
+
+bool Backup::unchanged(catalogue::Catalogue* cat) {
+    if (!cat->isOpen()) {
+        return false;
+    }
+    std::string error;
+    const std::optional<catalogue::Backup> last = cat->lastBackup(r_.identity, &error);
+    if (!last) {
+        if (!error.empty()) {
+            r_.catalogueError = error;
+        }
+        return false;
+    }
+    std::error_code ec;
+    if (last->romSha256 != r_.files[0].sha256 || last->saveSha256 != saveMemorySha256_ ||
+        !fs::is_regular_file(fs::u8path(last->folder) / kManifestName, ec)) {
+        return false;
+    }
+    r_.status = Result::Status::Unchanged;
+    r_.folder = last->folder;
+    r_.previousBackup = last->time;
+    r_.files.clear();
+    for (const catalogue::File& f : last->files) {
+        FileEntry e;
+        e.role = f.role;
+        e.path = f.path;
+        e.name = utf8(fs::u8path(f.path).filename());
+        e.size = f.size;
+        e.crc32 = f.crc32;
+        e.sha1 = f.sha1;
+        e.sha256 = f.sha256;
+        r_.files.push_back(e);
+    }
+    r_.confirmed = last->confirmed;
+    if (!cat->touch(cartridge(), &error)) {
+        r_.catalogueError = error;
+    }
+    return true;
+}
+
+bool Backup::finish(catalogue::Catalogue* cat) {
+    r_.confirmed = true;
+    for (const FileEntry& f : r_.files) {
+        r_.confirmed = r_.confirmed && f.confirmed;
+    }
+    const std::string manifest = manifestJson(q_, r_);
+    std::string error;
+    if (!writeFile(staging_ / kManifestName, reinterpret_cast<const uint8_t*>(manifest.data()),
+                   manifest.size(), &error)) {
+        return fail("cannot write the manifest: " + error);
+    }
+    const fs::path dest = destinationFor(fs::u8path(q_.root), folderNameOf(q_.report));
+    std::error_code ec;
+    fs::rename(staging_, dest, ec);
+    if (ec) {
+        return fail("cannot put the backup in place as " + utf8(dest) + ": " + ec.message());
+    }
+    staging_.clear();
+    r_.folder = utf8(dest);
+    for (FileEntry& f : r_.files) {
+        f.path = utf8(dest / fs::u8path(f.name));
+    }
+    r_.status = Result::Status::BackedUp;
+    if (cat->isOpen()) {
+        catalogue::Backup b;
+        b.identity = r_.identity;
+        b.time = r_.time;
+        b.folder = r_.folder;
+        b.romSha256 = r_.files[0].sha256;
+        b.saveSha256 = saveMemorySha256_;
+        b.confirmed = r_.confirmed;
+        b.knownDump = r_.knownDump;
+        for (const FileEntry& f : r_.files) {
+            b.files.push_back({f.role, f.path, f.size, f.crc32, f.sha1, f.sha256});
+        }
+        if (!cat->addBackup(cartridge(), b, nullptr, &error)) {
+            r_.catalogueError = error;
+        }
+    }
+    return true;
+}
+
+Result Backup::run() {
+    using Outcome = CartridgeReport::Outcome;
+    const Outcome o = q_.report.outcome;
+    r_.title = titleOf(q_.report);
+    r_.system = systemName(q_.report.identity);
+    r_.identity = catalogue::identityKey(q_.report.identity);
+    r_.time = catalogue::utcNow();
+    if (o != Outcome::Gb && o != Outcome::Gba && o != Outcome::GbaUnknown) {
+        fail("no cartridge recognised");
+        return r_;
+    }
+    const char* ext = q_.system == 1 ? ".gba" : r_.system == "GBC" ? ".gbc" : ".gb";
+    romName_ = vault::folderName(r_.title) + ext;
+    std::string error;
+    if (!makeStaging(fs::u8path(q_.root), folderNameOf(q_.report), &staging_, &error)) {
+        fail(error);
+        return r_;
+    }
+    catalogue::Catalogue cat;
+    if (!q_.cataloguePath.empty() && !cat.open(q_.cataloguePath, &error)) {
+        r_.catalogueError = error;
+    }
+    const bool done = readRom() && readSave() &&
+                      (unchanged(&cat) || (writePhotos() && confirmRom() && finish(&cat)));
+    (void)done;
+    if (!staging_.empty()) {
+        // Ours alone: what the backup wrote before it ended.
+        std::error_code ec;
+        fs::remove_all(staging_, ec);
+    }
+    return r_;
+}
+
+#ifndef _WIN32
+// XDG_DOCUMENTS_DIR from user-dirs.dirs: XDG_DOCUMENTS_DIR="$HOME/Documents".
+std::string documentsFromUserDirs(const std::string& home) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string base =
+        config != nullptr && config[0] == '/' ? std::string(config) : home + "/.config";
+    std::ifstream in(base + "/user-dirs.dirs");
+    std::string line;
+    const std::string key = "XDG_DOCUMENTS_DIR=";
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) != 0) {
+            continue;
+        }
+        std::string value = line.substr(key.size());
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+            value = value.substr(1, value.size() - 2);
+        }
+        if (value.rfind("$HOME", 0) == 0) {
+            value = home + value.substr(5);
+        }
+        // "$HOME/" alone means the feature is switched off.
+        if (!value.empty() && value[0] == '/' && value != home && value != home + "/") {
+            return value;
+        }
+    }
+    return {};
+}
+#endif
+
+} // namespace
+
+std::string systemName(const CartridgeIdentity& id) {
+    if (id.system == 1) {
+        return "GBA";
+    }
+    // The colour flag at 0x143: 0x80 or 0xC0.
+    if (id.system == 0 && id.header.size() > 0xF && (id.header[0xF] & 0x80) != 0) {
+        return "GBC";
+    }
+    return id.system == 0 ? "GB" : "";
+}
+
+std::string titleOf(const CartridgeReport& r) {
+    if (r.identity.system == 1) {
+        return r.gbaHeader.title;
+    }
+    return r.gb.title;
+}
+
+std::string folderNameOf(const CartridgeReport& r) {
+    std::string tag;
+    if (r.identity.system == 1) {
+        tag = r.gbaHeader.gameCode;
+    } else if (r.identity.header.size() >= 0x1C) {
+        // The global checksum at 0x14E, big-endian.
+        char text[8];
+        std::snprintf(text, sizeof text, "%02X%02X", r.identity.header[0x1A],
+                      r.identity.header[0x1B]);
+        tag = text;
+    }
+    return vault::folderName(titleOf(r) + (tag.empty() ? "" : " [" + tag + "]"));
+}
+
+Result run(const Request& request, Sink& sink) {
+    return Backup(request, sink).run();
+}
+
+std::string defaultRoot() {
+#ifdef _WIN32
+    PWSTR path = nullptr;
+    std::string folder;
+    if (SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path) == S_OK) {
+        folder = utf8(fs::path(path) / "Corvane");
+    }
+    CoTaskMemFree(path);
+    return folder;
+#else
+    const char* home = std::getenv("HOME");
+    const std::string h = home != nullptr ? home : "";
+    const char* env = std::getenv("XDG_DOCUMENTS_DIR");
+    std::string docs = env != nullptr && env[0] == '/' ? env : "";
+    if (docs.empty() && !h.empty()) {
+        docs = documentsFromUserDirs(h);
+    }
+    if (docs.empty() && !h.empty()) {
+        docs = h + "/Documents";
+    }
+    return docs.empty() ? docs : docs + "/Corvane";
+#endif
+}
+
+} // namespace corvane::backup

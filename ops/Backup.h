@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A backup: everything a cartridge holds, preserved in one step.
+//
+// Into ROOT/<title> [<code or checksum>]/ go the ROM (named from the header:
+// .gb, .gbc or .gba), the save (read twice; for a clock cartridge with the
+// clock block after it), a Pocket Camera's photos as PNG, and manifest.json
+// (see docs/manifest.md), which is written last. The files are made in a
+// hidden folder beside that one and the folder is renamed into place only
+// when everything is in it, so an interrupted backup leaves nothing that
+// looks complete. The ROM counts as confirmed when a known dump matched, the
+// GB/GBC header and global checksums held, or a second read agreed (made
+// unless `once` is set).
+//
+// The backup is recorded in the catalogue (ops/Catalogue.h). A cartridge
+// backed up before gets a new dated folder, unless its ROM and save are the
+// same as in the last backup: then nothing is written (Status::Unchanged).
+//
+// The transfers are the operation run's (ops/OperationRun.h); the caller
+// holds the board, has identified the cartridge and settled the settings.
+#pragma once
+
+#include "cart/ClockBlock.h"
+#include "cart/Identify.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvane::backup {
+
+struct Request {
+    std::string root; // the collection's folder, UTF-8
+    CartridgeReport report;
+    // The transfer's settings (as for a dump-rom and dump-save).
+    int system = 0; // 0 GB/GBC, 1 GBA
+    int32_t romSize = 0;
+    int32_t ramSize = 0; // 0: no save
+    int32_t ramType = 0;
+    ClockKind clock = ClockKind::None;
+    std::string scriptPath;
+    bool once = false;         // no second read of a ROM nothing else confirms
+    std::string cataloguePath; // empty: the catalogue is not used
+    std::string programVersion;
+};
+
+struct FileEntry {
+    std::string role; // "rom", "save", "photo"
+    std::string name; // in the folder
+    std::string path; // full
+    int64_t size = 0;
+    std::string crc32;
+    std::string sha1;
+    std::string sha256;
+    bool confirmed = false;
+    std::string confirmedBy; // "known dump", "header checksums", "second read", "read twice"
+};
+
+struct Check {
+    std::string name;   // "header checksum", "second read", "save read twice", ...
+    std::string result; // "holds", "fails (stored 0x12, computed 0x34)", "agree", ...
+    bool ok = false;
+};
+
+struct Result {
+    enum class Status { BackedUp, Unchanged, Failed };
+    Status status = Status::Failed;
+    std::string title;
+    std::string system; // "GB", "GBC", "GBA"
+    std::string identity;
+    std::string folder; // where it went (BackedUp) or the earlier backup (Unchanged)
+    std::string time;   // UTC, ISO 8601
+    std::vector<FileEntry> files;
+    std::vector<Check> checks;
+    bool confirmed = false; // every file confirmed
+    std::string knownDump;
+    std::string reason;         // Failed: why
+    std::string catalogueError; // the catalogue could not be read or written
+    std::string previousBackup; // Unchanged: the time of the backup it equals
+};
+
+// The lines, progress and cancellation of a backup's front end.
+class Sink {
+public:
+    virtual ~Sink() = default;
+    virtual void line(const std::string& text) = 0;
+    virtual void scriptError(const std::string& text) { line(text); }
+    // A warning about the data: shown even where the other lines are not.
+    virtual void warning(const std::string& text) { line(text); }
+    virtual void progress(int32_t done, int32_t total) = 0;
+    // One of the operation run's fixed messages in the user's language.
+    virtual std::string text(const char* sourceText) const { return sourceText; }
+    // The front end has asked the backup to stop.
+    virtual bool cancelled() const = 0;
+};
+
+// The system shown for a cartridge: "GB", "GBC" (the header's colour flag)
+// or "GBA".
+std::string systemName(const CartridgeIdentity& id);
+// The title a backup folder and the catalogue use.
+std::string titleOf(const CartridgeReport& report);
+// "<title> [<code or checksum>]": the GBA game code, or the GB/GBC global
+// checksum in hex; characters a file name cannot hold are replaced.
+std::string folderNameOf(const CartridgeReport& report);
+
+Result run(const Request& request, Sink& sink);
+
+// The default collection folder: "Corvane" in the user's documents folder
+// (Linux: XDG_DOCUMENTS_DIR, from the environment or user-dirs.dirs, else
+// ~/Documents; Windows: the Documents known folder); empty when none.
+std::string defaultRoot();
+
+} // namespace corvane::backup

@@ -1,0 +1,276 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""End-to-end tests of backup and catalogue: corvane-cli against the FUSE
+virtual board, in a private mount namespace (see programs_e2e.py).
+
+Usage: backup_e2e.py --cli PATH --vboard PATH --mkcart PATH [unittest args]
+"""
+import argparse
+import hashlib
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import programs_e2e as e2e  # noqa: E402
+import vboard  # noqa: E402
+
+read = e2e.read
+
+
+class Collection(e2e.CliTestCase):
+    """Each test has a collection folder and a data folder (catalogue) of its own."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="collection-", dir=e2e.WORK)
+        self.env = dict(os.environ, XDG_DATA_HOME=tempfile.mkdtemp(prefix="data-", dir=e2e.WORK))
+
+    def cli(self, *args, stdin=subprocess.DEVNULL, timeout=300):
+        return subprocess.run([e2e.TOOLS["cli"], *args], capture_output=True, text=True,
+                              timeout=timeout, stdin=stdin, env=self.env)
+
+    def catalogue(self):
+        out = self.ok(self.cli("--json", "catalogue")).stdout
+        return json.loads(out)["cartridges"]
+
+    def folders(self):
+        return sorted(os.listdir(self.root))
+
+    def check_manifest(self, folder, roles, board):
+        manifest = json.loads(read(os.path.join(folder, "manifest.json")))
+        names = sorted(os.listdir(folder))
+        self.assertEqual(names, sorted([f["name"] for f in manifest["files"]] + ["manifest.json"]))
+        self.assertEqual([f["role"] for f in manifest["files"]], roles)
+        for f in manifest["files"]:
+            data = read(os.path.join(folder, f["name"]))
+            self.assertEqual(f["size"], len(data))
+            self.assertEqual(f["crc32"], "%08x" % zlib.crc32(data))
+            self.assertEqual(f["sha1"], hashlib.sha1(data).hexdigest())
+            self.assertEqual(f["sha256"], hashlib.sha256(data).hexdigest())
+        self.assertRegex(manifest["time"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
+        self.assertEqual(manifest["board"]["label"], board)  # the mount's name
+        return manifest
+
+
+class Backups(Collection):
+    def test_clock_flash_and_camera_cartridges(self):
+        camera = e2e.Photos.camera_save(e2e.Photos, [5, 11])
+        # name, mkcart arguments, board arguments, folder, file roles, save bytes, clock bytes
+        cases = [
+            ("clock", ["gb", "--mbc", "mbc3", "--rom-size", "512K", "--ram-size", "32K", "--rtc",
+                       "--title", "CLOCKTEST"], [], "CLOCKTEST", ["rom", "save"], 32768, 48),
+            ("flash", ["gba", "--rom-size", "4M", "--save", "flash128k", "--code", "CVTB",
+                       "--title", "FLASHTEST"], ["--gba-save", "flash128k", "--erase-ms", "50"],
+             "FLASHTEST [CVTB]", ["rom", "save"], 131072, 0),
+            ("camera", ["gb", "--mbc", "camera", "--rom-size", "1M", "--ram-size", "128K",
+                        "--title", "CAMERATEST"], [], "CAMERATEST",
+             ["rom", "save", "photo", "photo"], 131072, 0),
+        ]
+        for name, mk, board_args, folder_name, roles, save_bytes, clock_bytes in cases:
+            with self.subTest(name):
+                ext = ".gba" if mk[0] == "gba" else ".gb"
+                image = self.path("backup-" + name + ext)
+                e2e.mkcart(mk[0], "-o", image, *mk[1:], "--sav")
+                sav = image[:image.rfind(".")] + ".sav"
+                if name == "camera":
+                    with open(sav, "wb") as f:
+                        f.write(camera)
+                with e2e.Board("backup-" + name, "--cart", image, *board_args):
+                    result = self.ok(self.cli("backup", self.root))
+                    if name == "clock":
+                        time.sleep(1.1)  # the clock block after the save moves on
+                    again = self.ok(self.cli("backup", self.root))
+                matches = [f for f in self.folders() if f.startswith(folder_name.split(" ")[0])]
+                self.assertEqual(len(matches), 1, self.folders())
+                folder = os.path.join(self.root, matches[0])
+                self.assertTrue(matches[0].startswith(folder_name), matches)
+                self.assertIn("Backed up", result.stdout)
+                self.assertIn(folder, result.stdout)
+                manifest = self.check_manifest(folder, roles, "backup-" + name)
+                self.assertTrue(manifest["confirmed"], manifest)
+                files = {f["role"] + str(i): f["name"] for i, f in enumerate(manifest["files"])}
+                self.assertEqual(read(os.path.join(folder, files["rom0"])), read(image))
+                saved = read(os.path.join(folder, files["save1"]))
+                self.assertEqual(len(saved), save_bytes + clock_bytes)
+                self.assertEqual(saved[:save_bytes], read(sav)[:save_bytes])
+                if name == "camera":
+                    shades = [255, 170, 85, 0]
+                    for index, slot in enumerate([5, 11]):
+                        width, height, pixels = e2e.png_grey_pixels(
+                            read(os.path.join(folder, "photo-%02d.png" % (index + 1))))
+                        want = bytes(shades[e2e.Photos.light(slot, x, y)]
+                                     for y in range(112) for x in range(128))
+                        self.assertEqual(pixels, want)
+                # The second backup found nothing new and wrote nothing.
+                self.assertIn("unchanged since the backup", again.stdout)
+                entry = [c for c in self.catalogue() if c["last_backup"] and
+                         c["folder"] == folder]
+                self.assertEqual(len(entry), 1)
+                self.assertTrue(entry[0]["confirmed"])
+                self.assertEqual(entry[0]["backups"], 1)
+                self.assertEqual(entry[0]["save_copies"], 1)
+        self.assertEqual(len(self.folders()), 3, self.folders())
+
+    def test_changed_save_gets_a_dated_folder_and_once_leaves_it_unconfirmed(self):
+        # A GBA ROM confirms itself by nothing but a second read: --once skips it.
+        image = self.path("changing.gba")
+        e2e.mkcart("gba", "-o", image, "--rom-size", "1M", "--save", "sram", "--code", "CHNG",
+                   "--title", "CHANGING", "--sav")
+        with e2e.Board("changing", "--cart", image, "--gba-save", "sram"):
+            first = self.ok(self.cli("backup", self.root, "--once", "--rom-size", "1M",
+                                     "--save-kind", "sram", "--save-size", "32K"))
+            self.assertIn("Not confirmed", first.stdout)
+            fresh = self.path("changing.new.sav")
+            with open(fresh, "wb") as f:
+                f.write(os.urandom(32768))
+            self.ok(e2e.cli("write-save", fresh, "--rom-size", "1M", "--save-kind", "sram",
+                            "--save-size", "32K"))
+            self.ok(self.cli("backup", self.root, "--rom-size", "1M", "--save-kind", "sram",
+                             "--save-size", "32K"))
+        folders = self.folders()
+        self.assertEqual(len(folders), 2, folders)
+        self.assertEqual(folders[0], "CHANGING [CHNG]")
+        self.assertRegex(folders[1], r"^CHANGING \[CHNG\] \d{4}-\d\d-\d\d \d\d-\d\d-\d\d$")
+        old = self.check_manifest(os.path.join(self.root, folders[0]), ["rom", "save"], "changing")
+        new = self.check_manifest(os.path.join(self.root, folders[1]), ["rom", "save"], "changing")
+        self.assertFalse(old["confirmed"])
+        self.assertIn({"name": "second read", "result": "skipped (--once)", "ok": False},
+                      old["checks"])
+        self.assertTrue(new["confirmed"])
+        self.assertEqual(new["files"][0]["confirmed_by"], "second read")
+        self.assertEqual(read(os.path.join(self.root, folders[1], "CHANGING.sav")), read(fresh))
+        [entry] = self.catalogue()
+        self.assertEqual((entry["backups"], entry["save_copies"]), (2, 2))
+
+    def test_interrupted_backup_leaves_no_manifest(self):
+        image = self.path("vanish-backup.gb")
+        e2e.mkcart("gb", "-o", image, "--mbc", "mbc5", "--rom-size", "1M", "--ram-size", "8K",
+                   "--title", "VANISHING", "--sav")
+        with e2e.Board("vanish-backup", "--cart", image, "--vanish-after-bytes", "400000"):
+            self.failed(self.cli("backup", self.root), "the backup of VANISHING failed")
+        found = [os.path.join(d, f) for d, _, fs in os.walk(self.root) for f in fs]
+        self.assertEqual([f for f in found if f.endswith("manifest.json")], [])
+        self.assertEqual([f for f in self.folders() if not f.startswith(".")], [])
+        self.assertEqual(self.catalogue(), [])
+
+    def test_verify_finds_a_flipped_byte_and_a_deleted_save(self):
+        image = self.path("rot.gb")
+        e2e.mkcart("gb", "-o", image, "--mbc", "mbc1", "--rom-size", "64K", "--ram-size", "8K",
+                   "--title", "ROTTING", "--sav")
+        with e2e.Board("rot", "--cart", image):
+            self.ok(self.cli("backup", self.root))
+        folder = os.path.join(self.root, self.folders()[0])
+        self.assertIn("2 files checked: 0 changed, 0 missing",
+                      self.ok(self.cli("catalogue", "verify")).stdout)
+        rom = os.path.join(folder, "ROTTING.gb")
+        data = bytearray(read(rom))
+        data[0x8000] ^= 0x10
+        with open(rom, "wb") as f:
+            f.write(data)
+        os.remove(os.path.join(folder, "ROTTING.sav"))
+        result = self.failed(self.cli("catalogue", "verify"), "1 changed, 1 missing")
+        self.assertIn("changed: " + rom, result.stdout)
+        self.assertIn("missing: " + os.path.join(folder, "ROTTING.sav"), result.stdout)
+        report = json.loads(self.cli("--json", "catalogue", "verify").stdout)
+        self.assertEqual(sorted(p["problem"] for p in report["problems"]), ["changed", "missing"])
+
+    def test_export_and_two_programs_at_once(self):
+        images = []
+        for name in ("alpha", "beta"):
+            image = self.path("both-%s.gb" % name)
+            e2e.mkcart("gb", "-o", image, "--mbc", "mbc5", "--rom-size", "256K", "--ram-size",
+                       "8K", "--title", name.upper() + ",X", "--sav")
+            images.append(image)
+        with e2e.Board("both-a", "--cart", images[0]), e2e.Board("both-b", "--cart", images[1]):
+            runs = [subprocess.Popen([e2e.TOOLS["cli"], "--drive", "/media/both-" + b, "backup",
+                                      self.root], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     stdin=subprocess.DEVNULL, env=self.env, text=True)
+                    for b in "ab"]
+            for run in runs:
+                out, err = run.communicate(timeout=300)
+                self.assertEqual(run.returncode, 0, out + err)
+        self.assertEqual(sorted(c["title"] for c in self.catalogue()), ["ALPHA,X", "BETA,X"])
+        csv = self.path("collection.csv")
+        self.ok(self.cli("catalogue", "export", "--csv", csv))
+        lines = read(csv).decode().splitlines()
+        self.assertTrue(lines[0].startswith("title,system,identity,"))
+        self.assertTrue(lines[1].startswith('"ALPHA,X",GB,gb:'), lines[1])
+        self.assertEqual(len(lines), 3)
+
+
+class Each(Collection):
+    def read_until(self, proc, marker):
+        text = ""
+        while not text.endswith(marker):
+            c = proc.stdout.read(1)
+            if not c:
+                self.fail("the program ended before asking: " + text)
+            text += c
+        return text
+
+    def test_three_cartridges_one_after_another(self):
+        images = []
+        for i, title in enumerate(("FIRST", "SECOND", "THIRD")):
+            image = self.path("each-%d.gb" % i)
+            e2e.mkcart("gb", "-o", image, "--mbc", "mbc5", "--rom-size", "128K", "--ram-size",
+                       "8K", "--title", title, "--seed", str(i + 1), "--sav")
+            images.append(image)
+        prompt = "(q to stop): "
+        board = e2e.Board("each", "--cart", images[0])
+        proc = subprocess.Popen([e2e.TOOLS["cli"], "backup", self.root, "--each"],
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True, env=self.env)
+        try:
+            self.read_until(proc, prompt)
+            # Enter with the first cartridge still in the slot.
+            proc.stdin.write("\n")
+            proc.stdin.flush()
+            self.assertIn("The same cartridge (FIRST) is still in the slot",
+                          self.read_until(proc, prompt))
+            for image in images[1:]:
+                board.stop()
+                board = e2e.Board("each", "--cart", image)
+                proc.stdin.write("\n")
+                proc.stdin.flush()
+                self.read_until(proc, prompt)
+            proc.stdin.write("q\n")
+            proc.stdin.flush()
+            out, err = proc.communicate(timeout=60)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+            board.stop()
+        self.assertEqual(proc.returncode, 0, out + err)
+        table = out[out.index("Title"):].splitlines()
+        self.assertEqual([line.split()[:3] for line in table[1:]],
+                         [["FIRST", "GB", "backed"], ["SECOND", "GB", "backed"],
+                          ["THIRD", "GB", "backed"]])
+        self.assertEqual(len(self.catalogue()), 3)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--vboard", required=True)
+    parser.add_argument("--mkcart", required=True)
+    args, rest = parser.parse_known_args()
+    vboard.enter_private_namespace("CORVANE_BACKUP_E2E_NAMESPACE")
+    e2e.TOOLS.update(cli=os.path.abspath(args.cli), vboard=os.path.abspath(args.vboard),
+                     mkcart=os.path.abspath(args.mkcart))
+    e2e.WORK = tempfile.mkdtemp(prefix="corvane-backup-e2e-")
+    os.environ["XDG_DATA_HOME"] = os.path.join(e2e.WORK, "data")
+    try:
+        unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+    finally:
+        shutil.rmtree(e2e.WORK, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
