@@ -4,6 +4,7 @@
 // and what a ROM dump is reported with.
 #include "ops/OperationRun.h"
 
+#include "cart/Controllers.h"
 #include "cart/KnownDumps.h"
 #include "device/Checksums.h"
 #include "device/Link.h"
@@ -27,10 +28,11 @@ struct Difference {
     int64_t first = -1;
 };
 
-Difference compare(const uint8_t* a, const uint8_t* b, int32_t n) {
+// The bytes that differ in the bits of `mask`.
+Difference compare(const uint8_t* a, const uint8_t* b, int32_t n, uint8_t mask = 0xFF) {
     Difference d;
     for (int32_t i = 0; i < n; ++i) {
-        if (a[i] != b[i]) {
+        if (((a[i] ^ b[i]) & mask) != 0) {
             if (d.count++ == 0) {
                 d.first = i;
             }
@@ -60,6 +62,32 @@ int32_t readOf(int32_t operation) {
     }
 }
 
+std::string fileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The script that reads back what the run wrote, or reads again what it
+// read. A GB flash cartridge's controller is MBC5-compatible whatever game
+// it holds, and the flash code writes the chip through MBC5 banking
+// (gb_common.nut): the chip is read back the same way, not with the
+// controller of the header the cartridge held before the write.
+std::string readScriptOf(const OperationRun& run) {
+    const std::string& script = run.scriptFile();
+    if (run.operation != kGbWriteRom) {
+        return script;
+    }
+    return script.substr(0, script.size() - fileNameOf(script).size()) + kControllers[kMbc5].script;
+}
+
+// The bits of each byte the cartridge keeps of a save written: MBC2's RAM
+// holds 4 bits per address (its upper nibbles read as 1s whatever was
+// written).
+uint8_t keptBitsOf(const OperationRun& run) {
+    const bool gbSave = run.operation == kGbWriteSave || run.operation == kGbReadSave;
+    return gbSave && fileNameOf(run.scriptFile()) == kControllers[kMbc2].script ? 0x0F : 0xFF;
+}
+
 // A read of the run's own (a read-back, a second read): the run's request
 // with an operation and a buffer of its own, its lines and progress the
 // run's, stopped by the run's cancellation. The run's own fields stay as
@@ -78,7 +106,7 @@ public:
         pollDelayHook = run.pollDelayHook;
         muteRunnerMessages = true;
     }
-    std::string scriptFile() const override { return run_.scriptFile(); }
+    std::string scriptFile() const override { return readScriptOf(run_); }
     void logText(const std::string& utf8) override { run_.logText(utf8); }
     void logMessage(const char* sourceText) override { run_.logMessage(sourceText); }
     void logScriptError(const std::string& utf8) override { run_.logScriptError(utf8); }
@@ -141,13 +169,14 @@ bool OperationRun::verifyWritten(int32_t n) {
     if (!readAgain(readOf(operation), back.data(), n)) {
         return false;
     }
-    const Difference d = compare(transferBuf, back.data(), n);
+    const uint8_t kept = keptBitsOf(*this);
+    const Difference d = compare(transferBuf, back.data(), n, kept);
     outcome_.verified = d.count == 0;
     if (d.count != 0) {
         say(msg::kVerifyFailed, {std::to_string(d.count), hex(static_cast<uint64_t>(d.first))});
         return false;
     }
-    say(msg::kVerified);
+    say(kept == 0x0F ? msg::kVerifiedNibbles : msg::kVerified);
     return true;
 }
 

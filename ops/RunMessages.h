@@ -119,6 +119,9 @@ inline constexpr const char* kVerifyFailed = QT_TRANSLATE_NOOP(
     "FamicomThread", "Verify failed: %1 bytes differ from the file, the first at 0x%2.");
 inline constexpr const char* kVerified =
     QT_TRANSLATE_NOOP("FamicomThread", "Verified: the cartridge holds the file's data.");
+inline constexpr const char* kVerifiedNibbles = QT_TRANSLATE_NOOP(
+    "FamicomThread", "Verified: the cartridge holds the low nibbles of the file's bytes, all that "
+                     "an MBC2 save keeps (4 bits per byte; the upper ones read as 1s).");
 inline constexpr const char* kVaultReading = QT_TRANSLATE_NOOP(
     "FamicomThread", "Reading the cartridge's save twice to keep a copy in the vault...");
 inline constexpr const char* kVaultDiffers = QT_TRANSLATE_NOOP(

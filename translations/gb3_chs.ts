@@ -196,6 +196,10 @@
         <translation>校验通过：卡带中的数据与文件一致。</translation>
     </message>
     <message>
+        <source>Verified: the cartridge holds the low nibbles of the file&apos;s bytes, all that an MBC2 save keeps (4 bits per byte; the upper ones read as 1s).</source>
+        <translation>校验通过：卡带保存了文件各字节的低 4 位，这是 MBC2 存档所能保存的全部（每字节 4 位；高 4 位读出时为 1）。</translation>
+    </message>
+    <message>
         <source>Reading the cartridge&apos;s save twice to keep a copy in the vault...</source>
         <translation>正在读取卡带存档两次，以便在存档库中保留一份副本...</translation>
     </message>

@@ -196,6 +196,10 @@
         <translation>検証しました。カートリッジのデータはファイルと一致します。</translation>
     </message>
     <message>
+        <source>Verified: the cartridge holds the low nibbles of the file&apos;s bytes, all that an MBC2 save keeps (4 bits per byte; the upper ones read as 1s).</source>
+        <translation>検証完了：カートリッジはファイルの各バイトの下位 4 ビットを保持しています。MBC2 のセーブが保持できるのはこれだけです（1 バイトにつき 4 ビット、上位ビットは 1 として読み出されます）。</translation>
+    </message>
+    <message>
         <source>Reading the cartridge&apos;s save twice to keep a copy in the vault...</source>
         <translation>保管庫に控えを残すため、カートリッジのセーブを 2 回読み込んでいます...</translation>
     </message>

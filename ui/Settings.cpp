@@ -41,7 +41,10 @@ Settings::Settings(QWidget* parent) : QGroupBox(parent) {
     item2Label->setObjectName(QStringLiteral("item2Label"));
     item3Label->setObjectName(QStringLiteral("item3Label"));
 
-    checkType = false;
+    // On by default: a command lost during a write is found only by reading
+    // the data back.
+    checkType = true;
+    verifyBox->setChecked(true);
     fillBox(sysBox, SysTypeTable);
     sysBox->setCurrentIndex(0);
     sysType = 0;

@@ -171,6 +171,128 @@ TEST_F(OperationRunTest, AVerifiedWriteFindsALostCommand) {
     EXPECT_TRUE(run.logged("the first at 0xC000.")) << run.lines.back();
 }
 
+// Every save write keeps the save it replaces in the vault (the old save,
+// not the new file) and is read back: a write command lost on the way fails
+// the verification for every save memory. MBC2 keeps 4 bits per byte, so
+// its save is compared on the low nibbles, which the run says.
+TEST_F(OperationRunTest, SaveWritesKeepTheOldSaveAndAreVerified) {
+    using vboard::GbaSave;
+    struct Case {
+        const char* name;
+        vboard::Mapper mapper; // GB/GBC
+        GbaSave gba;           // None: GB/GBC
+        int32_t size;
+        const char* script;
+        uint8_t writeCommand;
+    };
+    const Case cases[] = {
+        {"MBC5 32 KiB", vboard::Mapper::Mbc5, GbaSave::None, 0x8000, "gb_mbc5.nut",
+         cmd::GbRamWrite},
+        {"MBC2", vboard::Mapper::Mbc2, GbaSave::None, 512, "gb_mbc2.nut", cmd::GbRamWrite},
+        {"GBA SRAM", vboard::Mapper::None, GbaSave::Sram, 0x8000, "gba.nut", cmd::GbaSramWrite},
+        {"GBA FLASH 64K", vboard::Mapper::None, GbaSave::Flash64k, 0x10000, "gba.nut",
+         cmd::GbaFlash64kWrite},
+        {"GBA FLASH 128K", vboard::Mapper::None, GbaSave::Flash128k, 0x20000, "gba.nut",
+         cmd::GbaFlash128kWrite},
+        {"GBA EEPROM 512", vboard::Mapper::None, GbaSave::Eeprom512, 0x200, "gba.nut",
+         cmd::GbaEeprom512Write},
+        {"GBA EEPROM 8K", vboard::Mapper::None, GbaSave::Eeprom8k, 0x2000, "gba.nut",
+         cmd::GbaEeprom8kWrite},
+    };
+    run.verifyAfterWrite = true;
+    run.pollDelayHook = [](int) {};
+    for (const Case& c : cases) {
+        for (const bool lost : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (lost ? ", a write command lost" : ""));
+            const bool gba = c.gba != GbaSave::None;
+            vboard::CartConfig config;
+            config.eraseMs = 0;
+            Bytes image;
+            if (gba) {
+                mkcart::GbaSpec spec;
+                spec.romSize = 0x40000;
+                spec.save = c.gba;
+                image = mkcart::makeGbaImage(spec);
+                config.gbaSave = c.gba;
+            } else {
+                mkcart::GbSpec spec = mbc5(0x20000, c.mapper == vboard::Mapper::Mbc2 ? 0 : 0x8000);
+                spec.mapper = c.mapper;
+                image = mkcart::makeGbImage(spec);
+            }
+            insert(image, config);
+            std::string error;
+            Bytes old = gba ? mkcart::makeGbaSave(c.gba, 3)
+                            : mkcart::randomBytes(static_cast<size_t>(c.size), 3);
+            ASSERT_TRUE(model->cartridge().loadSaveImage(old, &error)) << error;
+            old = model->cartridge().saveImage();
+            // An emulator's MBC2 save: the upper nibbles 0.
+            Bytes fresh = mkcart::randomBytes(static_cast<size_t>(c.size), 4);
+            if (c.mapper == vboard::Mapper::Mbc2) {
+                for (uint8_t& b : fresh) {
+                    b &= 0x0F;
+                }
+            }
+            if (lost) {
+                auto count = std::make_shared<int>(0);
+                const uint8_t system = gba ? group::Gba : group::Gb;
+                dropCommands([=](const uint8_t* sector, uint32_t) {
+                    return sector[1] == system && sector[2] == c.writeCommand && ++*count == 1;
+                });
+            }
+            run.ramType = gba ? (c.gba == GbaSave::Sram        ? 0
+                                 : c.gba <= GbaSave::Flash128k ? 1
+                                                               : 2)
+                              : 0;
+            EXPECT_EQ(execute(gba ? kGbaWriteSave : kGbWriteSave, file("new.sav", fresh), 0x20000,
+                              c.size, c.script),
+                      lost ? 0 : 1)
+                << run.lines.back();
+            ASSERT_FALSE(run.outcome().vaultCopy.empty());
+            EXPECT_TRUE(read(run.outcome().vaultCopy) == old) << "the vault holds the old save";
+            EXPECT_EQ(run.outcome().verified, std::optional<bool>(!lost));
+            if (lost) {
+                EXPECT_TRUE(run.logged("Verify failed: ")) << run.lines.back();
+                continue;
+            }
+            const Bytes now = model->cartridge().saveImage();
+            ASSERT_EQ(now.size(), fresh.size());
+            const uint8_t kept = c.mapper == vboard::Mapper::Mbc2 ? 0x0F : 0xFF;
+            for (size_t i = 0; i < now.size(); ++i) {
+                ASSERT_EQ(now[i] & kept, fresh[i] & kept) << "at " << i;
+            }
+            EXPECT_EQ(run.logged("the low nibbles of the file's bytes"), kept == 0x0F);
+        }
+    }
+    run.verifyAfterWrite = false;
+    run.ramType = 0;
+}
+
+// A flash cartridge's controller is MBC5-compatible whatever game it holds:
+// the chip is read back the way it was written, not with the controller of
+// the game it held before (an MBC1 game replaced by a 1 MiB MBC5 one, whose
+// banks past 512 KiB MBC1 banking would miss).
+TEST_F(OperationRunTest, AFlashIsReadBackTheWayItWasWritten) {
+    vboard::CartConfig flash;
+    flash.flashWidth = 16;
+    flash.flashSize = 0x200000;
+    flash.eraseMs = 0;
+    mkcart::GbSpec before = mbc5(0x100000, 0);
+    before.mapper = vboard::Mapper::Mbc1;
+    insert(mkcart::makeGbImage(before), flash);
+    mkcart::GbSpec after = mbc5(0x100000, 0);
+    after.seed = 9;
+    const Bytes rom = mkcart::makeGbImage(after);
+    run.flash16Bit = 1;
+    run.pollDelayHook = [](int) {};
+    run.verifyAfterWrite = true;
+    EXPECT_EQ(execute(kGbWriteRom, file("mbc5.gb", rom), 0, 0, "gb_mbc1.nut"), 1)
+        << run.lines.back();
+    EXPECT_TRUE(run.logged("Verified: the cartridge holds the file's data."));
+    const Bytes chip = model->cartridge().romImage();
+    EXPECT_TRUE(Bytes(chip.begin(), chip.begin() + static_cast<long>(rom.size())) == rom);
+    run.verifyAfterWrite = false;
+}
+
 // Before a save is written, the save in the cartridge is read twice; when
 // the reads differ (a dirty contact) nothing is written at all.
 TEST_F(OperationRunTest, AVaultWhoseReadsDifferStopsTheWrite) {

@@ -15,7 +15,8 @@
 
 namespace corvane::test {
 
-inline QStringList dumpReportLines(const std::vector<uint8_t>& rom, bool gba) {
+inline QStringList dumpReportLines(const std::vector<uint8_t>& rom, bool gba,
+                                   bool readTwice = false) {
     QStringList lines{
         QString("CRC-32: %1").arg(crc32(rom.data(), rom.size()), 8, 16, QLatin1Char('0')),
         QString("SHA-1: %1").arg(QString::fromStdString(sha1Hex(rom.data(), rom.size())))};
@@ -27,11 +28,19 @@ inline QStringList dumpReportLines(const std::vector<uint8_t>& rom, bool gba) {
     }
     lines << "Not in the known dump lists. Homebrew, flash cartridges and revisions the lists "
              "lack are not in them: this alone says nothing against the dump.";
-    if (gba) {
+    if (gba && !readTwice) {
         lines << "Not confirmed: nothing checks this dump's bytes; read it twice (tick \"Verify "
                  "the data after writing\") to be sure.";
     }
     return lines;
+}
+
+// What the window shows of a ROM dump from its start line on: with the
+// settings' verify box ticked (its default) the ROM is read twice.
+inline QStringList windowDumpLines(const std::vector<uint8_t>& rom, bool gba) {
+    return QStringList{"Start dump rom...", "Reading the ROM a second time to compare...",
+                       "The two reads are the same.", "Dump rom finish."} +
+           dumpReportLines(rom, gba, true);
 }
 
 } // namespace corvane::test

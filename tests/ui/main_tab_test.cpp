@@ -14,6 +14,7 @@
 #include "workers/BoardGuard.h"
 #include "workers/FamicomThread.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QProgressBar>
@@ -407,9 +408,8 @@ private slots:
         tab.push_read_rom();
         QVERIFY(runToVerdict(tab));
         const QStringList want =
-            QStringList{"Reading data from ROM to file:\n" + tmp.filePath("a.gba"),
-                        "Start dump rom...", "Dump rom finish."} +
-            corvane::test::dumpReportLines(gbaImage(code.toLatin1().constData(), kind, romSize),
+            QStringList{"Reading data from ROM to file:\n" + tmp.filePath("a.gba")} +
+            corvane::test::windowDumpLines(gbaImage(code.toLatin1().constData(), kind, romSize),
                                            true) +
             lines + QStringList{">Success!", kRule};
         CHECK_LINES(tab.log(), since, want);
@@ -446,9 +446,8 @@ private slots:
         QVERIFY(runToVerdict(tab));
         CHECK_LINES(
             tab.log(), again,
-            (QStringList{"Reading data from ROM to file:\n" + tmp.filePath("a.gb"),
-                         "Start dump rom...", "Dump rom finish."} +
-             corvane::test::dumpReportLines(gbImage(Mapper::Mbc5, 0x100000, 0x8000), false) +
+            (QStringList{"Reading data from ROM to file:\n" + tmp.filePath("a.gb")} +
+             corvane::test::windowDumpLines(gbImage(Mapper::Mbc5, 0x100000, 0x8000), false) +
              QStringList{">Success!", kRule}));
         QCOMPARE(QFileInfo(tmp.filePath("a.gb")).size(), qint64{0x100000});
     }
@@ -599,9 +598,8 @@ private slots:
         QTest::mouseClick(button(tab, QStringLiteral("dumpButton")), Qt::LeftButton);
         QVERIFY(runToVerdict(tab));
         CHECK_LINES(tab.log(), since,
-                    (QStringList{"Reading data from ROM to file:\n" + out, "Start dump rom...",
-                                 "Dump rom finish."} +
-                     corvane::test::dumpReportLines(image, false) +
+                    (QStringList{"Reading data from ROM to file:\n" + out} +
+                     corvane::test::windowDumpLines(image, false) +
                      QStringList{">Success!", kRule}));
         QCOMPARE(uitest::readAll(out), uitest::bytes(image));
         QCOMPARE(buttonState(tab), QStringLiteral("idle"));
@@ -755,11 +753,25 @@ private slots:
         QVERIFY(runToVerdict(tab));
         CHECK_LINES(
             tab.log(), since,
-            (QStringList{"Reading data from ROM to file:\n" + tmp.filePath("game.gba"),
+            (QStringList{"Reading data from ROM to file:\n" + tmp.filePath("game.gba")} +
+             corvane::test::windowDumpLines(image, true) +
+             QStringList{"Save type from the ROM: SRAM 32KB (SRAM_V113)", ">Success!", kRule}));
+        QCOMPARE(uitest::readAll(tmp.filePath("game.gba")), uitest::bytes(image));
+
+        // With the verify box unticked the ROM is read once, and nothing
+        // confirms a GBA dump not in the lists: the last report line says so.
+        tab.settings()->findChild<QCheckBox*>()->setChecked(false);
+        dialogs.answers = QStringList{tmp.filePath("once.gba")};
+        since = uitest::mark(tab.log());
+        tab.push_read_rom();
+        QVERIFY(runToVerdict(tab));
+        CHECK_LINES(
+            tab.log(), since,
+            (QStringList{"Reading data from ROM to file:\n" + tmp.filePath("once.gba"),
                          "Start dump rom...", "Dump rom finish."} +
              corvane::test::dumpReportLines(image, true) +
              QStringList{"Save type from the ROM: SRAM 32KB (SRAM_V113)", ">Success!", kRule}));
-        QCOMPARE(uitest::readAll(tmp.filePath("game.gba")), uitest::bytes(image));
+        tab.settings()->findChild<QCheckBox*>()->setChecked(true);
 
         // FLASH in GBA: no probe; the script host has no GBA ROM writing.
         dialogs.answers = QStringList{tmp.filePath("game.gba")};

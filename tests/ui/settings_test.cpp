@@ -79,8 +79,8 @@ private slots:
                  QStringLiteral("SYS TYPE:"));
         QCOMPARE(s.findChild<QCheckBox*>()->text(),
                  QStringLiteral("Verify the data after writing"));
-        QVERIFY(!s.findChild<QCheckBox*>()->isChecked());
-        QVERIFY(!s.getCheckType());
+        QVERIFY(s.findChild<QCheckBox*>()->isChecked());
+        QVERIFY(s.getCheckType());
     }
 
     // The command-line tool names controllers from the library's list: it must
