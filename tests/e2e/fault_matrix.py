@@ -5,15 +5,23 @@ virtual boards that fail as a USB drive fails.
 
 For each operation (GB ROM dump, GB save dump and write, GBA ROM dump, GBA save
 dump and write for SRAM, FLASH 64K/128K and EEPROM 512/8K, GB flash) and each
-fault (read errors, write errors, the board vanishing mid-run), over several
-seeds, every run must end in one of two ways:
+fault (read errors, write errors, the board vanishing mid-run, and what a
+dirty contact does: command sectors lost on the way and flipped bits in the
+data read), over several seeds, every run must end in one of these ways:
 
   - exit 0, and the data byte-exact: the file written equals the cartridge,
     or the cartridge (its save, or its flash chip) equals the file written
     into it;
+  - exit 0 over a dump that the tool said it could not confirm ("Not
+    confirmed: ..."; a ROM read once that neither checksums nor the dump
+    lists vouch for), counted apart;
   - exit 1 with a "corvane-cli: ..." line on stderr, an existing output file
     left as it was, and, where the operation only reads, the cartridge's save
     untouched.
+
+After every save write, failed or not, the vault holds the save the
+cartridge had before (or, when the run stopped before keeping one, the
+cartridge's save is untouched).
 
 Anything else is counted: a false success (exit 0 over wrong data) or a bad
 failure (a crash, a hang, no message, a touched file). Each operation runs
@@ -39,7 +47,9 @@ import time
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tools" / "vboard"))
 import vboard  # noqa: E402
 
-FAULTS = ("read errors", "write errors", "vanish")
+FAULTS = ("read errors", "write errors", "vanish", "lost commands", "bit errors")
+# Faults that cost more runs than they find: half the seeds.
+LIGHT_FAULTS = ("lost commands", "bit errors")
 EARLIER = b"an earlier file of the user's, to be kept\n"
 CLI_TIMEOUT = 120
 
@@ -148,6 +158,8 @@ class Runner:
         rom_out = os.path.join(run_dir, "cart.rom")
         if op.save:
             shutil.copyfile(op.save, save)
+        # A vault of the run's own: what it holds after the run is this run's.
+        env = dict(os.environ, XDG_DATA_HOME=os.path.join(run_dir, "data"))
         if op.reads_only:
             write(out, EARLIER)
         board_args = list(op.board_args) + ["--save", save] + list(fault_args)
@@ -159,25 +171,46 @@ class Runner:
         board = vboard.Board(self.tools["vboard"], "FAULTS", *board_args, log=log)
         try:
             try:
-                result = subprocess.run(cmd, capture_output=True, text=True, timeout=CLI_TIMEOUT)
-                rc, stderr = result.returncode, result.stderr
+                result = subprocess.run(cmd, capture_output=True, text=True, timeout=CLI_TIMEOUT,
+                                        env=env)
+                rc, stdout, stderr = result.returncode, result.stdout, result.stderr
                 with open(os.path.join(run_dir, "cli.log"), "w") as f:
                     f.write("$ %s\n%s\n--- stderr\n%s" % (" ".join(cmd), result.stdout, stderr))
             except subprocess.TimeoutExpired:
-                rc, stderr = None, ""
+                rc, stdout, stderr = None, "", ""
         finally:
             board.stop()
         match = SUMMARY.search(read(log).decode(errors="replace"))
         counts = tuple(int(g) for g in match.groups()) if match else None
-        verdict, detail = self.judge(op, rc, stderr, out, save, rom_out)
-        if verdict in ("success", "failure"):
+        verdict, detail = self.judge(op, rc, stdout, stderr, out, save, rom_out)
+        if verdict in ("success", "failure") and op.kind == "write-save":
+            problem = self.vault_problem(op, os.path.join(run_dir, "data"), save)
+            if problem:
+                verdict, detail = "bad failure", problem
+        if verdict in ("success", "unconfirmed", "failure"):
             shutil.rmtree(run_dir, ignore_errors=True)
         else:
             detail += " [kept in %s]" % run_dir
         return verdict, detail, counts
 
     @staticmethod
-    def judge(op, rc, stderr, out, save, rom_out):
+    def vault_problem(op, data, save):
+        """What is wrong with the vault after a save write: it must hold the
+        save the cartridge had, unless the run stopped before keeping a copy
+        and so before writing anything."""
+        old = read(op.save)
+        copies = [os.path.join(d, f) for d, _, files in os.walk(os.path.join(data, "corvane"))
+                  for f in files]
+        if any(read(c) == old for c in copies):
+            return ""
+        if copies:
+            return "the vault holds no copy of the save replaced (%d files)" % len(copies)
+        if read(save) != old:
+            return "the save was changed without a copy in the vault"
+        return ""
+
+    @staticmethod
+    def judge(op, rc, stdout, stderr, out, save, rom_out):
         if rc is None:
             return "bad failure", "no end within %d s" % CLI_TIMEOUT
         cart_save = read(save) if op.save else None
@@ -187,6 +220,8 @@ class Runner:
                 want = read(op.image) if op.kind == "dump-rom" else read(op.save)
                 got = read(out)
                 if got != want:
+                    if "Not confirmed: " in stdout:
+                        return "unconfirmed", "exit 0, said not confirmed"
                     return "false success", "exit 0, the file differs: " + first_difference(got,
                                                                                           want)
             elif op.kind == "write-save":
@@ -222,6 +257,10 @@ def fault_args(op, fault, seed):
         return ["--fault-seed", str(seed), "--read-errors", "%.6f" % min(0.5, 2.0 / reads)]
     if fault == "write errors":
         return ["--fault-seed", str(seed), "--write-errors", "%.6f" % min(0.5, 2.0 / writes)]
+    if fault == "lost commands":
+        return ["--fault-seed", str(seed), "--drop-commands", "%.6f" % min(0.5, 2.0 / sectors)]
+    if fault == "bit errors":
+        return ["--fault-seed", str(seed), "--bit-errors", "%.8f" % min(0.5, 2.0 / bytes_read)]
     if seed % 2 == 0:
         return ["--vanish-after-sectors", str(rng.randrange(sectors))]
     return ["--vanish-after-bytes", str(rng.randrange(bytes_read))]
@@ -243,7 +282,8 @@ def main():
     started = time.time()
     ops = [op for op in make_ops(tools["mkcart"], work) if not args.only or args.only in op.name]
     runner = Runner(tools, work)
-    total = {"runs": 0, "success": 0, "failure": 0, "false success": 0, "bad failure": 0}
+    total = {"runs": 0, "success": 0, "unconfirmed": 0, "failure": 0, "false success": 0,
+             "bad failure": 0}
     problems = []
     cells = []
     for op in ops:
@@ -254,8 +294,10 @@ def main():
             problems.append("%s without faults: %s %s" % (op.name, verdict, detail))
             continue
         for fault in FAULTS:
-            cell = {"success": 0, "failure": 0, "false success": 0, "bad failure": 0}
-            for seed in range(1, args.seeds + 1):
+            cell = {"success": 0, "unconfirmed": 0, "failure": 0, "false success": 0,
+                    "bad failure": 0}
+            seeds = max(1, args.seeds // 2) if fault in LIGHT_FAULTS else args.seeds
+            for seed in range(1, seeds + 1):
                 extra = fault_args(op, fault, seed)
                 verdict, detail, _ = runner.run(op, extra)
                 cell[verdict] += 1
@@ -266,16 +308,20 @@ def main():
                         op.name, fault, seed, " ".join(extra), verdict, detail))
             cells.append((op.name, fault, cell))
 
-    print("%-24s %-13s %5s %5s %6s %6s" % ("operation", "fault", "ok", "fail", "FALSE", "BAD"))
+    print("%-24s %-13s %5s %5s %5s %6s %6s" % ("operation", "fault", "ok", "unc.", "fail", "FALSE",
+                                               "BAD"))
     for name, fault, cell in cells:
         flag = "  <--" if cell["false success"] or cell["bad failure"] else ""
-        print("%-24s %-13s %5d %5d %6d %6d%s" % (name, fault, cell["success"], cell["failure"],
-                                                 cell["false success"], cell["bad failure"], flag))
+        print("%-24s %-13s %5d %5d %5d %6d %6d%s" % (
+            name, fault, cell["success"], cell["unconfirmed"], cell["failure"],
+            cell["false success"], cell["bad failure"], flag))
     for line in problems:
         print("PROBLEM: " + line)
-    print("fault matrix: %d runs, %d successes, %d failures, %d false successes, %d bad failures"
-          " (%.0f s)" % (total["runs"], total["success"], total["failure"], total["false success"],
-                         total["bad failure"], time.time() - started))
+    print("fault matrix: %d runs, %d successes (%d of them not confirmed, as the tool said), %d"
+          " failures, %d false successes, %d bad failures (%.0f s)" % (
+              total["runs"], total["success"] + total["unconfirmed"], total["unconfirmed"],
+              total["failure"], total["false success"], total["bad failure"],
+              time.time() - started))
     if not problems:
         shutil.rmtree(work, ignore_errors=True)
     return 0 if not problems else 1
