@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/TabDialog.h"
 
+#include "ui/CollectionTab.h"
 #include "ui/FirmwareUpdateTab.h"
 #include "ui/MainTab.h"
 #include "ui/ProjectInfo.h"
@@ -25,6 +26,7 @@ TabDialog::TabDialog(QWidget* parent) : QDialog(parent) {
     tabWidget->addTab(new MainTab(), tr("GB"));
     tabWidget->addTab(new FirmwareUpdateTab(), tr("Update"));
     tabWidget->addTab(new TabAbout(), tr("About"));
+    tabWidget->addTab(new CollectionTab(), tr("Collection"));
     auto* layout = new QVBoxLayout;
     layout->addWidget(tabWidget);
     setLayout(layout);

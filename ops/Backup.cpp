@@ -541,6 +541,51 @@ std::string folderNameOf(const CartridgeReport& r) {
     return vault::folderName(titleOf(r) + (tag.empty() ? "" : " [" + tag + "]"));
 }
 
+bool settleFromHeader(const CartridgeReport& r, const std::string& mapperDir, Request* q,
+                      std::string* why) {
+    using Outcome = CartridgeReport::Outcome;
+    q->report = r;
+    q->ramSize = 0;
+    q->ramType = 0;
+    q->clock = ClockKind::None;
+    if (r.outcome == Outcome::Gb) {
+        const ControllerRow* row = controllerByValue(r.gb.mbcRow);
+        if (row == nullptr) {
+            *why = "no controller known for this cartridge";
+            return false;
+        }
+        q->system = 0;
+        q->scriptPath = mapperDir + "/" + row->script;
+        q->romSize = r.gb.romSize;
+        q->ramSize = r.gb.ramSize;
+        q->clock = r.gb.clock ? row->clock : ClockKind::None;
+        return true;
+    }
+    if (r.outcome != Outcome::Gba && r.outcome != Outcome::GbaUnknown) {
+        *why = "no cartridge recognised";
+        return false;
+    }
+    q->system = 1;
+    q->scriptPath = mapperDir + "/" + kGbaScript;
+    if (r.outcome == Outcome::Gba) {
+        q->romSize = r.gba.romSize;
+        q->ramSize = r.gba.ramSize;
+        q->ramType = r.gba.ramType;
+        return true;
+    }
+    q->romSize = r.romProbe.romSize;
+    GbaSaveScan scan;
+    if (!scanGbaSaveId(q->romSize, scan)) {
+        *why = "the ROM could not be read to look for the save library's ID";
+        return false;
+    }
+    if (scan.result == GbaSaveScan::Result::Found) {
+        q->ramSize = scan.id.size;
+        q->ramType = scan.id.kind;
+    }
+    return true;
+}
+
 Result run(const Request& request, Sink& sink) {
     return Backup(request, sink).run();
 }

@@ -103,6 +103,14 @@ std::string titleOf(const CartridgeReport& report);
 // checksum in hex; characters a file name cannot hold are replaced.
 std::string folderNameOf(const CartridgeReport& report);
 
+// The transfer settings from the header alone (what the window's Back up
+// uses): the controller's script in mapperDir, the sizes, the save kind and
+// the clock; a GBA game not in the table has its save memory looked up in the
+// ROM, and is backed up without a save when the ROM names none. False with
+// the reason when the cartridge cannot be backed up so.
+bool settleFromHeader(const CartridgeReport& report, const std::string& mapperDir, Request* q,
+                      std::string* why);
+
 Result run(const Request& request, Sink& sink);
 
 // The default collection folder: "Corvane" in the user's documents folder

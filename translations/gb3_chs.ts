@@ -607,6 +607,50 @@ Install %2 anyway?</source>
         <source>Warning: the cartridge&apos;s header read differently twice: the connection is unstable. Clean the contacts and try again.</source>
         <translation>警告：两次读取的卡带头不同：连接不稳定。请清洁触点后重试。</translation>
     </message>
+    <message>
+        <source>Back up</source>
+        <translation>备份</translation>
+    </message>
+    <message>
+        <source>Back up the cartridge in the slot: ROM, save, photos and their checksums</source>
+        <translation>备份插槽中的卡带：ROM、存档、照片及其校验值</translation>
+    </message>
+    <message>
+        <source>Choose the folder for backups</source>
+        <translation>选择备份文件夹</translation>
+    </message>
+    <message>
+        <source>Backing up the cartridge in the slot into %1...</source>
+        <translation>正在将插槽中的卡带备份到 %1...</translation>
+    </message>
+    <message>
+        <source>%1 (%2) is unchanged since its backup of %3 in %4: nothing written.</source>
+        <translation>%1（%2）自 %3 在 %4 的备份以来没有变化：未写入任何内容。</translation>
+    </message>
+    <message>
+        <source>Backed up %1 (%2) to %3</source>
+        <translation>已将 %1（%2）备份到 %3</translation>
+    </message>
+    <message>
+        <source>%1: %2 bytes, SHA-256 %3, confirmed (%4)</source>
+        <translation>%1：%2 字节，SHA-256 %3，已确认（%4）</translation>
+    </message>
+    <message>
+        <source>%1: %2 bytes, SHA-256 %3, not confirmed</source>
+        <translation>%1：%2 字节，SHA-256 %3，未确认</translation>
+    </message>
+    <message>
+        <source>Not confirmed: nothing checks every file's bytes.</source>
+        <translation>未确认：没有任何方式能检查所有文件的字节。</translation>
+    </message>
+    <message>
+        <source>The backup failed: %1</source>
+        <translation>备份失败：%1</translation>
+    </message>
+    <message>
+        <source>Warning: the backup is not recorded in the catalogue: %1</source>
+        <translation>警告：此备份未记录到目录中：%1</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -787,6 +831,10 @@ Install %2 anyway?</source>
         <source>The device is still working. Closing now can leave the cartridge or the device half written. Close anyway?</source>
         <translation>设备仍在工作。现在关闭可能导致卡带或设备只写入了一部分。仍要关闭吗？</translation>
     </message>
+    <message>
+        <source>Collection</source>
+        <translation>收藏</translation>
+    </message>
 </context>
 <context>
     <name>UpdateThread</name>
@@ -897,6 +945,85 @@ Install %2 anyway?</source>
     <message>
         <source>Firmware update cancelled; nothing was sent.</source>
         <translation>固件更新已取消，未向设备发送任何内容。</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionTab</name>
+    <message>
+        <source>Filter by title or system</source>
+        <translation>按标题或机种筛选</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>标题</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>机种</translation>
+    </message>
+    <message>
+        <source>Last backup</source>
+        <translation>最近备份</translation>
+    </message>
+    <message>
+        <source>Confirmed</source>
+        <translation>已确认</translation>
+    </message>
+    <message>
+        <source>Save copies</source>
+        <translation>存档副本</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>文件夹</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>刷新</translation>
+    </message>
+    <message>
+        <source>Open folder</source>
+        <translation>打开文件夹</translation>
+    </message>
+    <message>
+        <source>Verify</source>
+        <translation>校验</translation>
+    </message>
+    <message>
+        <source>Read every kept file again and name any that changed or vanished</source>
+        <translation>重新读取所有保存的文件，列出已改变或消失的文件</translation>
+    </message>
+    <message>
+        <source>The catalogue cannot be read: %1</source>
+        <translation>无法读取目录：%1</translation>
+    </message>
+    <message>
+        <source>never</source>
+        <translation>从未</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>否</translation>
+    </message>
+    <message>
+        <source>%1 cartridges in the collection</source>
+        <translation>收藏中有 %1 个卡带</translation>
+    </message>
+    <message>
+        <source>missing: %1 (%2)</source>
+        <translation>缺失：%1（%2）</translation>
+    </message>
+    <message>
+        <source>changed: %1 (%2)</source>
+        <translation>已改变：%1（%2）</translation>
+    </message>
+    <message>
+        <source>%1 files checked: %2 changed, %3 missing</source>
+        <translation>已检查 %1 个文件：%2 个已改变，%3 个缺失</translation>
     </message>
 </context>
 </TS>

@@ -607,6 +607,50 @@ Install %2 anyway?</source>
         <source>Warning: the cartridge&apos;s header read differently twice: the connection is unstable. Clean the contacts and try again.</source>
         <translation>警告：カートリッジのヘッダーを 2 回読み込んだ結果が異なります。接続が不安定です。端子を清掃してもう一度お試しください。</translation>
     </message>
+    <message>
+        <source>Back up</source>
+        <translation>バックアップ</translation>
+    </message>
+    <message>
+        <source>Back up the cartridge in the slot: ROM, save, photos and their checksums</source>
+        <translation>スロットのカートリッジをバックアップします：ROM、セーブ、写真とそのチェックサム</translation>
+    </message>
+    <message>
+        <source>Choose the folder for backups</source>
+        <translation>バックアップの保存先フォルダーを選択</translation>
+    </message>
+    <message>
+        <source>Backing up the cartridge in the slot into %1...</source>
+        <translation>スロットのカートリッジを %1 にバックアップしています...</translation>
+    </message>
+    <message>
+        <source>%1 (%2) is unchanged since its backup of %3 in %4: nothing written.</source>
+        <translation>%1（%2）は %3 の %4 へのバックアップから変わっていません。何も書き込みませんでした。</translation>
+    </message>
+    <message>
+        <source>Backed up %1 (%2) to %3</source>
+        <translation>%1（%2）を %3 にバックアップしました</translation>
+    </message>
+    <message>
+        <source>%1: %2 bytes, SHA-256 %3, confirmed (%4)</source>
+        <translation>%1：%2 バイト、SHA-256 %3、確認済み（%4）</translation>
+    </message>
+    <message>
+        <source>%1: %2 bytes, SHA-256 %3, not confirmed</source>
+        <translation>%1：%2 バイト、SHA-256 %3、未確認</translation>
+    </message>
+    <message>
+        <source>Not confirmed: nothing checks every file's bytes.</source>
+        <translation>未確認：すべてのファイルの内容を確かめるものがありません。</translation>
+    </message>
+    <message>
+        <source>The backup failed: %1</source>
+        <translation>バックアップに失敗しました：%1</translation>
+    </message>
+    <message>
+        <source>Warning: the backup is not recorded in the catalogue: %1</source>
+        <translation>警告：このバックアップはカタログに記録されていません：%1</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -787,6 +831,10 @@ Install %2 anyway?</source>
         <source>The device is still working. Closing now can leave the cartridge or the device half written. Close anyway?</source>
         <translation>デバイスはまだ動作中です。今閉じると、カートリッジやデバイスへの書き込みが途中で終わる可能性があります。それでも閉じますか？</translation>
     </message>
+    <message>
+        <source>Collection</source>
+        <translation>コレクション</translation>
+    </message>
 </context>
 <context>
     <name>UpdateThread</name>
@@ -897,6 +945,85 @@ Install %2 anyway?</source>
     <message>
         <source>Firmware update cancelled; nothing was sent.</source>
         <translation>ファームウェアの更新を取り消しました。何も送信していません。</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionTab</name>
+    <message>
+        <source>Filter by title or system</source>
+        <translation>タイトルまたは機種で絞り込み</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>タイトル</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>機種</translation>
+    </message>
+    <message>
+        <source>Last backup</source>
+        <translation>最新のバックアップ</translation>
+    </message>
+    <message>
+        <source>Confirmed</source>
+        <translation>確認済み</translation>
+    </message>
+    <message>
+        <source>Save copies</source>
+        <translation>セーブのコピー</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>フォルダー</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Open folder</source>
+        <translation>フォルダーを開く</translation>
+    </message>
+    <message>
+        <source>Verify</source>
+        <translation>検証</translation>
+    </message>
+    <message>
+        <source>Read every kept file again and name any that changed or vanished</source>
+        <translation>保存したすべてのファイルを読み直し、変化したものや消えたものを示します</translation>
+    </message>
+    <message>
+        <source>The catalogue cannot be read: %1</source>
+        <translation>カタログを読み込めません：%1</translation>
+    </message>
+    <message>
+        <source>never</source>
+        <translation>なし</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>はい</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>いいえ</translation>
+    </message>
+    <message>
+        <source>%1 cartridges in the collection</source>
+        <translation>コレクションのカートリッジ：%1 本</translation>
+    </message>
+    <message>
+        <source>missing: %1 (%2)</source>
+        <translation>見つかりません：%1（%2）</translation>
+    </message>
+    <message>
+        <source>changed: %1 (%2)</source>
+        <translation>変化しています：%1（%2）</translation>
+    </message>
+    <message>
+        <source>%1 files checked: %2 changed, %3 missing</source>
+        <translation>%1 個のファイルを検査：変化 %2、欠落 %3</translation>
     </message>
 </context>
 </TS>

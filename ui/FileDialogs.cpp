@@ -19,6 +19,11 @@ public:
 
 } // namespace
 
+QString FileDialogs::getExistingDirectory(QWidget* parent, const QString& caption,
+                                          const QString& dir) {
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
 FileDialogs& FileDialogs::standard() {
     static StandardFileDialogs dialogs;
     return dialogs;

@@ -18,6 +18,9 @@ public:
     // An existing file to read. Empty when the user cancels.
     virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                     const QString& filter) = 0;
+    // An existing folder. Empty when the user cancels.
+    virtual QString getExistingDirectory(QWidget* parent, const QString& caption,
+                                         const QString& dir);
 
     // The toolkit's standard dialogs.
     static FileDialogs& standard();

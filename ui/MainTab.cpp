@@ -5,6 +5,7 @@
 #include "ui/FileDialogs.h"
 #include "ui/ProjectInfo.h"
 #include "ui/Settings.h"
+#include "workers/BackupThread.h"
 #include "workers/BoardGuard.h"
 #include "workers/FamicomThread.h"
 
@@ -38,6 +39,10 @@ MainTab::MainTab(QWidget* parent) : QWidget(parent), dialogs_(&FileDialogs::stan
     flashButton = new QPushButton(tr("FLASH"), this);
     readRamButton = new QPushButton(tr("Read RAM"), this);
     writeRamButton = new QPushButton(tr("Write RAM"), this);
+    backupButton = new QPushButton(tr("Back up"), this);
+    backupButton->setToolTip(
+        tr("Back up the cartridge in the slot: ROM, save, photos and their checksums"));
+    backupButton->setObjectName(QStringLiteral("backupButton"));
     infoButton->setToolTip(tr("Show cartridge information!"));
     dumpButton->setToolTip(tr("Dump ROM from cartridge!"));
     flashButton->setToolTip(tr("Flash ROM to a writeable cartridge!"));
@@ -68,6 +73,7 @@ MainTab::MainTab(QWidget* parent) : QWidget(parent), dialogs_(&FileDialogs::stan
     buttonColumn->addWidget(flashButton);
     buttonColumn->addWidget(readRamButton);
     buttonColumn->addWidget(writeRamButton);
+    buttonColumn->addWidget(backupButton);
     topRow->addWidget(settingsPanel);
     topRow->addLayout(buttonColumn);
     consoleColumn->addWidget(console);
@@ -83,6 +89,7 @@ MainTab::MainTab(QWidget* parent) : QWidget(parent), dialogs_(&FileDialogs::stan
     connect(flashButton, &QPushButton::clicked, this, &MainTab::push_write_flash);
     connect(readRamButton, &QPushButton::clicked, this, &MainTab::push_read_ram);
     connect(writeRamButton, &QPushButton::clicked, this, &MainTab::push_write_ram);
+    connect(backupButton, &QPushButton::clicked, this, &MainTab::push_backup);
 
     // The worker lives as long as the program; it is reused for every run.
     worker = new FamicomThread();
@@ -90,6 +97,11 @@ MainTab::MainTab(QWidget* parent) : QWidget(parent), dialogs_(&FileDialogs::stan
     connect(worker, &FamicomThread::error, this, &MainTab::print_error);
     connect(worker, &FamicomThread::log, this, &MainTab::info);
     connect(cancelButton, &QPushButton::clicked, worker, &FamicomThread::canceled);
+    backupThread = new BackupThread(this);
+    connect(backupThread, &BackupThread::set_progress, this, &MainTab::setProgress);
+    connect(backupThread, &BackupThread::log, this, &MainTab::info);
+    connect(backupThread, &BackupThread::finishedBackup, this, &MainTab::backupFinished);
+    connect(cancelButton, &QPushButton::clicked, backupThread, &BackupThread::canceled);
 
     progressBar->setMinimum(0);
     progressBar->setMaximum(1);
@@ -150,6 +162,7 @@ void MainTab::setEnabledButtons(bool stan) {
     readRamButton->setEnabled(stan);
     flashButton->setEnabled(stan);
     writeRamButton->setEnabled(stan);
+    backupButton->setEnabled(stan);
     cancelButton->setEnabled(!stan);
 }
 

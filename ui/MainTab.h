@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+class BackupThread;
 class Console;
 class FamicomThread;
 class FileDialogs;
@@ -49,6 +50,7 @@ public:
     Settings* settings() const { return settingsPanel; }
     Console* log() const { return console; }
     FamicomThread* cartWorker() const { return worker; }
+    BackupThread* backupWorker() const { return backupThread; }
 
 public slots:
     void push_info();
@@ -56,6 +58,9 @@ public slots:
     void push_read_ram();
     void push_write_flash();
     void push_write_ram();
+    // Back up: the cartridge in the slot into the collection's folder (asked
+    // for once, then remembered), as corvane-cli backup does.
+    void push_backup();
     void info(const QString& text);
     void setProgress(int ile, int max);
     void setEnabledButtons(bool stan);
@@ -82,6 +87,7 @@ private:
     QString programDir() const;
     // Info's warning when the header read differently twice.
     void warnIfUnstable(const corvane::CartridgeReport& report);
+    void backupFinished(bool ok);
 
     Settings* settingsPanel;
     Console* console;
@@ -92,12 +98,14 @@ private:
     QPushButton* readRamButton;
     QPushButton* flashButton;
     QPushButton* writeRamButton;
+    QPushButton* backupButton;
     QVBoxLayout* buttonColumn;
     QHBoxLayout* topRow;
     QVBoxLayout* consoleColumn;
     QHBoxLayout* bottomRow;
     QVBoxLayout* outerLayout;
     FamicomThread* worker;
+    BackupThread* backupThread;
 
     FileDialogs* dialogs_;
     QString programDir_;

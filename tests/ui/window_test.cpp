@@ -5,6 +5,7 @@
 #include "app/TabDialog.h"
 #include "app/Translation.h"
 #include "tests/support/FakePlatform.h"
+#include "ui/CollectionTab.h"
 #include "ui/Console.h"
 #include "ui/FirmwareUpdateTab.h"
 #include "ui/MainTab.h"
@@ -186,8 +187,9 @@ private slots:
             }
         }
         contexts.sort();
-        QCOMPARE(contexts, (QStringList{"FamicomThread", "FirmwareUpdateTab", "MainTab", "QObject",
-                                        "Settings", "TabAbout", "TabDialog", "UpdateThread"}));
+        QCOMPARE(contexts,
+                 (QStringList{"CollectionTab", "FamicomThread", "FirmwareUpdateTab", "MainTab",
+                              "QObject", "Settings", "TabAbout", "TabDialog", "UpdateThread"}));
         QVERIFY(QFile::exists(QStringLiteral(CORVANE_QM_DIR "/") + name + QStringLiteral(".qm")));
     }
 
@@ -268,13 +270,15 @@ private slots:
                     .match(dialog.windowTitle())
                     .hasMatch());
         const auto* tabs = dialog.findChild<QTabWidget*>();
-        QCOMPARE(tabs->count(), 3);
+        QCOMPARE(tabs->count(), 4);
         QCOMPARE(tabs->tabText(0), QStringLiteral("GB"));
         QCOMPARE(tabs->tabText(1), QStringLiteral("Update"));
         QCOMPARE(tabs->tabText(2), QStringLiteral("About"));
+        QCOMPARE(tabs->tabText(3), QStringLiteral("Collection"));
         QVERIFY(qobject_cast<MainTab*>(tabs->widget(0)) != nullptr);
         QVERIFY(qobject_cast<FirmwareUpdateTab*>(tabs->widget(1)) != nullptr);
         QVERIFY(qobject_cast<TabAbout*>(tabs->widget(2)) != nullptr);
+        QVERIFY(qobject_cast<CollectionTab*>(tabs->widget(3)) != nullptr);
         QCOMPARE(tabs->currentIndex(), 0);
     }
 
@@ -335,7 +339,7 @@ private slots:
         auto* tabs = dialog.findChild<QTabWidget*>();
         auto* mainTab = dialog.findChild<MainTab*>();
         const QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
-        QCOMPARE(buttons.size(), 7);
+        QCOMPARE(buttons.size(), 11);
         QStringList clicked;
         for (QPushButton* b : buttons) {
             QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->objectName()));
@@ -370,7 +374,9 @@ private slots:
                 QVERIFY2(!b->isDefault(), qPrintable(b->objectName()));
             }
         }
-        QCOMPARE(focused, 6 + 2); // idle: the five commands and Update; running: Cancel, Update
+        // Idle: the six commands, Update and the Collection page's three;
+        // running: Cancel, Update and the Collection page's three.
+        QCOMPARE(focused, 10 + 5);
         QCOMPARE(clicked, QStringList());
         QCOMPARE(dialog.asked, 0);
     }

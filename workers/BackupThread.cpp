@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "workers/BackupThread.h"
+
+#include "device/BoardLock.h"
+#include "device/Link.h"
+
+#include <QCoreApplication>
+
+BackupThread::BackupThread(QObject* parent) : QThread(parent) {}
+
+BackupThread::~BackupThread() {
+    wait();
+}
+
+void BackupThread::canceled() {
+    cancel_.store(1);
+}
+
+void BackupThread::line(const std::string& text) {
+    emit log(QString::fromStdString(text));
+}
+
+void BackupThread::progress(int32_t done, int32_t total) {
+    emit set_progress(done, total);
+}
+
+std::string BackupThread::text(const char* sourceText) const {
+    // The operation run's messages, as the cartridge worker shows them.
+    return QCoreApplication::translate("FamicomThread", sourceText).toStdString();
+}
+
+void BackupThread::run() {
+    cancel_.store(0);
+    result_ = {};
+    result_.status = corvane::backup::Result::Status::Failed;
+    const corvane::CartridgeReport report = corvane::identifyCartridge();
+    // No other program talks to the board until the backup ends; the runs
+    // inside take the lock again.
+    const corvane::BoardLock lock(corvane::linkState().driveLetter);
+    corvane::backup::Request q;
+    std::string why;
+    if (report.outcome == corvane::CartridgeReport::Outcome::NoBoard) {
+        result_.reason = "no dump board found";
+    } else if (!lock.held()) {
+        result_.reason = "the board is in use by another program";
+    } else if (corvane::backup::settleFromHeader(report, mapperDir.toStdString(), &q, &why)) {
+        q.root = root.toStdString();
+        q.cataloguePath = cataloguePath;
+        q.programVersion = programVersion;
+        result_ = corvane::backup::run(q, *this);
+    } else {
+        result_.reason = why;
+    }
+    emit set_progress(1, 1);
+    emit finishedBackup(result_.status != corvane::backup::Result::Status::Failed);
+}
