@@ -62,7 +62,8 @@ public:
     virtual Handle openOutput(const std::string& path, int64_t size, std::string* error) = 0;
     // Ends an output: keep puts the bytes in the file's place, otherwise
     // they are thrown away and an old file stays as it was. False, with the
-    // reason, when the bytes could not be put in place.
+    // reason, when the bytes could not be put in place. After a failed
+    // write, error gets the system's reason for it either way.
     virtual bool closeOutput(Handle h, bool keep, std::string* error) = 0;
 
     // The lock that keeps other programs off a board, named by a key made

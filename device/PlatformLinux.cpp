@@ -54,6 +54,7 @@ struct LinuxFile {
     std::string target; // an output: the file its bytes are for
     std::string temp; // an output: the temporary file that takes its place; empty: written directly
     bool stream = false; // an output written directly: in order, without positions
+    int writeError = 0;  // the system's reason for the last failed write (ENOSPC, EIO)
 };
 
 // The file a path names after following symbolic links (also a link whose
@@ -315,12 +316,14 @@ public:
                 continue;
             }
             if (n <= 0) {
+                f->writeError = n < 0 ? errno : ENOSPC; // a write of nothing: the disk is full
                 return -1;
             }
             done += static_cast<size_t>(n);
         }
         f->pos += done;
         if (::fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) {
+            f->writeError = errno;
             return -1;
         }
         return static_cast<int64_t>(done);
@@ -421,6 +424,10 @@ public:
 
     bool closeOutput(Handle h, bool keep, std::string* error) override {
         std::unique_ptr<LinuxFile> f(static_cast<LinuxFile*>(h));
+        // A write that failed: its reason, whatever becomes of the file.
+        if (!keep && f->writeError != 0) {
+            *error = f->target + ": " + std::strerror(f->writeError);
+        }
         if (f->temp.empty()) {
             const bool closed = ::close(f->fd) == 0 || !keep;
             if (!closed) {

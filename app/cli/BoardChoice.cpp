@@ -4,6 +4,7 @@
 #include "app/cli/Output.h"
 #include "device/Link.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -22,6 +23,31 @@ bool isDirectory(const std::string& path) {
 std::string describe(const BoardEntry& b) {
     return driveName(b.drive) + " (" + b.label + ")";
 }
+
+#ifndef _WIN32
+// The board whose mount holds path: its mount point itself, a folder under
+// it or a file on it (links followed). Empty when no board's mount does.
+std::string boardHolding(const std::string& path) {
+    std::error_code ec;
+    const fs::path wanted = fs::weakly_canonical(fs::u8path(path), ec);
+    if (ec) {
+        return {};
+    }
+    std::string best;
+    for (const BoardEntry& b : findBoards()) {
+        const fs::path mount = fs::weakly_canonical(fs::u8path(b.drive), ec);
+        if (ec) {
+            continue;
+        }
+        const auto [m, w] = std::mismatch(mount.begin(), mount.end(), wanted.begin(), wanted.end());
+        // The deepest mount wins (a board mounted inside another's folder).
+        if (m == mount.end() && b.drive.size() > best.size()) {
+            best = b.drive;
+        }
+    }
+    return best;
+}
+#endif
 
 } // namespace
 
@@ -51,8 +77,15 @@ std::string chooseBoard(const Options& o, bool writing) {
                          " %s (give --drive to use another):%s\n",
                          describe(boards[0]).c_str(), list.c_str());
         }
-        drive = boards[0].drive;
-    } else if (!isDirectory(nativePlatform().filePath(drive, ""))) {
+        return boards[0].drive;
+    }
+#ifndef _WIN32
+    // A folder or a file anywhere on a board names that board.
+    if (const std::string holder = boardHolding(drive); !holder.empty()) {
+        return holder;
+    }
+#endif
+    if (!isDirectory(nativePlatform().filePath(drive, ""))) {
         fail("cannot find " + driveName(drive));
         return {};
     }

@@ -8,6 +8,7 @@
 #include "app/cli/Output.h"
 #include "app/cli/Photos.h"
 #include "app/cli/RunSettings.h"
+#include "app/cli/StdStreams.h"
 #include "app/cli/VaultCommands.h"
 #include "cart/ClockBlock.h"
 #include "cart/Controllers.h"
@@ -97,6 +98,43 @@ std::string crc32Text(uint32_t crc) {
 
 int runBoardCommand(const Options& o, bool restore);
 
+// The temporary file that stands for "-" in this run, and how a report
+// names it.
+std::string stdioTemp;
+std::string shownName(const std::string& file) {
+    return !stdioTemp.empty() && file == stdioTemp ? "-" : file;
+}
+
+// A dump to standard output or a write from standard input, through a
+// temporary file: a failed dump sends nothing, a write knows its whole file.
+int runThroughStdio(const Options& o) {
+    TempFile temp;
+    if (temp.path().empty()) {
+        fail("no temporary file for '-': " + temp.error());
+        return 1;
+    }
+    stdioTemp = temp.path();
+    Options through = o;
+    through.file = temp.path();
+    std::string error;
+    if (o.command == Command::DumpRom || o.command == Command::DumpSave) {
+        keepStdoutForData(); // the report goes to standard error
+        const int status = runBoardCommand(through, false);
+        if (status == 0 && !copyToStdout(temp.path(), &error)) {
+            fail(error);
+            return 1;
+        }
+        return status;
+    }
+    // Larger than any ROM or save the board takes.
+    constexpr long long kLimit = 64LL << 20;
+    if (!copyStdinTo(temp.path(), kLimit, &error)) {
+        fail(error);
+        return 1;
+    }
+    return runBoardCommand(through, false);
+}
+
 } // namespace
 
 int runCommand(const Options& o) {
@@ -119,6 +157,9 @@ int runCommand(const Options& o) {
     case Command::CatalogueVerify:
         return runCatalogue(o);
     default:
+        if (o.file == "-") {
+            return runThroughStdio(o);
+        }
         return runBoardCommand(o, false);
     }
 }
@@ -128,6 +169,16 @@ namespace {
 int runBoardCommand(const Options& o, bool restore) {
     const bool writing = o.command == Command::WriteSave || o.command == Command::Flash ||
                          o.command == Command::UpdateFirmware;
+
+    // A file to write that cannot be read is refused before the board is
+    // touched, with the system's reason.
+    if (o.command == Command::WriteSave || o.command == Command::Flash) {
+        const std::string why = unreadableReason(o.file);
+        if (!why.empty()) {
+            fail("cannot read " + o.file + ": " + why);
+            return 1;
+        }
+    }
 
     const std::string drive = chooseBoard(o, writing);
     if (drive.empty()) {
@@ -322,13 +373,13 @@ int runBoardCommand(const Options& o, bool restore) {
         }
     }
     if (!writing) {
-        std::printf("Wrote %s\n", o.file.c_str());
+        std::printf("Wrote %s\n", shownName(o.file).c_str());
     }
     const bool rom = o.command == Command::DumpRom || o.command == Command::Flash;
     std::printf("Success: %s\n", summary(rom ? run.romSize : run.ramSize, seconds).c_str());
     const OperationRun::Outcome& r = run.outcome();
     Json& out = jsonResult();
-    out.set("file", o.file);
+    out.set("file", shownName(o.file));
     if (!writing) {
         out.set("size", r.size).set("crc32", crc32Text(r.crc32)).set("sha1", r.sha1);
     }

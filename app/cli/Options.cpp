@@ -87,6 +87,8 @@ Options:
   --version         show the version
 
 An option's value may also follow an equals sign: --rom-size=4M.
+FILE may be -: standard output for dump-rom and dump-save (the report then
+goes to standard error), standard input for write-save and flash.
 
 Progress goes to standard error; standard output holds the report, which
 ends with the size, time and speed of the transfer. An existing output file
@@ -335,6 +337,10 @@ Options parseArguments(const std::vector<std::string>& args) {
     }
     if (!o.csv.empty() && o.command != Command::CatalogueExport) {
         usageError("--csv goes with catalogue export");
+    }
+    if (o.json && o.file == "-" &&
+        (o.command == Command::DumpRom || o.command == Command::DumpSave)) {
+        usageError("--json and '-' both want standard output");
     }
     if (o.rtc && o.command != Command::DumpSave && o.command != Command::WriteSave) {
         usageError("--rtc goes with dump-save and write-save");

@@ -292,8 +292,11 @@ std::string Progress::barLine(int width, double fraction, double rate, const std
     char percent[8];
     std::snprintf(percent, sizeof percent, " %3d%%", static_cast<int>(fraction * 100));
     // Fields of fixed width, so that the bar keeps its length between redraws.
+    // Before the pace is known (rate below 0) the field stays blank: no
+    // "0.0 KiB/s" and no time left that mean nothing yet.
     char speed[48];
-    std::snprintf(speed, sizeof speed, "  %11s  %5s left", rateText(rate).c_str(), left.c_str());
+    std::snprintf(speed, sizeof speed, "  %11s  %5s %4s", rate < 0 ? "" : rateText(rate).c_str(),
+                  rate < 0 ? "" : left.c_str(), rate < 0 ? "" : "left");
     // The bar takes what the percentage and, where it fits, the speed leave
     // free; the last column stays empty so that no terminal wraps the line.
     std::string tail = percent;
@@ -333,11 +336,10 @@ void Progress::update(int ile, int max) {
         return;
     }
     lastDraw_ = now;
-    const double rate = pace_.bytesPerSecond(); // 0 until the pace is known
-    std::string left = ile >= max ? "0:00" : "--:--";
-    if (pace_.known() && ile < max) {
-        left = TransferPace::clockText(pace_.secondsLeft());
-    }
+    // Speed and time left once the pace is known; the end of a transfer
+    // too quick to measure shows neither.
+    const double rate = pace_.known() ? pace_.bytesPerSecond() : -1;
+    const std::string left = ile >= max ? "0:00" : TransferPace::clockText(pace_.secondsLeft());
     const std::string line = barLine(terminalWidth(), fraction, rate, left);
     std::fprintf(stderr, "\r%s", line.c_str());
     std::fflush(stderr);

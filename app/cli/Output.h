@@ -64,7 +64,8 @@ public:
     void clear();
 
     // The bar's line for a terminal `width` columns wide: never wider than
-    // width - 1; the speed and time left go first when room is short.
+    // width - 1; the speed and time left go first when room is short, and
+    // are blank while rate is below 0 (the pace not known yet).
     static std::string barLine(int width, double fraction, double rate, const std::string& left);
 
 private:

@@ -66,6 +66,11 @@ bool settleSettings(const Options& o, const CartridgeReport& report,
         fail("the cartridge could not be identified; give --system and the sizes to go on");
         return false;
     }
+    if (o.system && (gbHeader || gbaHeader) && *o.system != (gbaHeader ? 1 : 0)) {
+        fail(std::string("warning: --system ") + (*o.system ? "gba" : "gb") +
+             " contradicts the cartridge's header, which says " + (gbaHeader ? "GBA" : "GB/GBC") +
+             "; going on as told");
+    }
 
     int32_t romSize = 0;
     int32_t ramSize = 0;

@@ -27,6 +27,12 @@ TEST(CliOutput, ProgressBarFitsTheTerminalAndKeepsItsLength) {
     EXPECT_EQ(Progress::barLine(80, 0.5, 2 * 1024 * 1024, "0:05"),
               "[####################....................]  50%    2.0 MiB/s   0:05 left");
     EXPECT_EQ(Progress::barLine(8, 0.5, 0, "--:--"), " 50%");
+    // Before the pace is known: neither a speed nor a time left, and the
+    // line as long as it will be once they show.
+    const std::string early = Progress::barLine(80, 0.01, -1, "0:00");
+    EXPECT_EQ(early.find("/s"), std::string::npos) << early;
+    EXPECT_EQ(early.find("left"), std::string::npos) << early;
+    EXPECT_EQ(early.size(), Progress::barLine(80, 0.01, 1024, "0:05").size());
 }
 
 TEST(CliOutput, ScriptErrorsBecomeOneLine) {

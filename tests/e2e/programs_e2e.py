@@ -17,6 +17,7 @@ import os
 import pathlib
 import shutil
 import signal
+import shlex
 import stat
 import struct
 import subprocess
@@ -634,6 +635,68 @@ class Outputs(CliTestCase):
             self.assertEqual(os.listdir("/mnt/small"), [], "nothing is left behind")
         finally:
             subprocess.call(["umount", "/mnt/small"])
+
+    def test_a_failed_write_gives_the_systems_reason(self):
+        # A full device of the test's own (as /dev/full): every write fails.
+        full = self.path("full")
+        os.mknod(full, 0o666 | stat.S_IFCHR, os.makedev(1, 7))
+        result = self.failed(self.dump(full), "the operation failed")
+        self.assertIn("No space left on device", result.stdout + result.stderr)
+
+    def test_dash_is_standard_output_and_input(self):
+        # A dump through a pipe: the bytes alone on standard output, the report on standard error.
+        dump = subprocess.run([TOOLS["cli"], "dump-rom", "-"], capture_output=True,
+                              stdin=subprocess.DEVNULL, timeout=120)
+        self.assertEqual(dump.returncode, 0, dump.stderr)
+        self.assertEqual(dump.stdout, read(self.image))
+        self.assertIn(b"Wrote -", dump.stderr)
+        # A save from a pipe, then back through another.
+        data = os.urandom(32768)
+        write = subprocess.run([TOOLS["cli"], "write-save", "-"], input=data, capture_output=True,
+                               timeout=120)
+        self.assertEqual(write.returncode, 0, write.stderr)
+        back = subprocess.run(f"{shlex.quote(TOOLS['cli'])} dump-save - | cat", shell=True,
+                              capture_output=True, stdin=subprocess.DEVNULL, timeout=120)
+        self.assertEqual(back.returncode, 0, back.stderr)
+        self.assertEqual(back.stdout, data)
+        # A dump that fails puts nothing on standard output; --json cannot share it.
+        gone = cli("--mbc", "mbc5", "--rom-size", "64M", "dump-rom", "-")
+        self.assertNotEqual(gone.returncode, 0)
+        self.assertEqual(gone.stdout, "")
+        self.assertEqual(cli("--json", "dump-rom", "-").returncode, 2)
+
+    def test_drive_may_name_anything_on_the_board(self):
+        inside = os.path.join("/media/OUTPUTS", sorted(os.listdir("/media/OUTPUTS"))[0])
+        for drive in (inside, "/media/OUTPUTS/", "/media/OUTPUTS/./"):
+            with self.subTest(drive=drive):
+                info = self.ok(cli("--drive", drive, "info"))
+                self.assertIn(" at /media/OUTPUTS (firmware ", info.stdout)
+
+    def test_a_system_against_the_header_is_named(self):
+        result = cli("--system", "gba", "--rom-size", "1M", "dump-rom", self.path("forced.gba"))
+        self.assertIn("--system gba contradicts the cartridge's header, which says GB/GBC",
+                      result.stderr)
+        self.assertNotIn("contradicts", cli("--system", "gb", "dump-rom",
+                                            self.path("agreed.gb")).stderr)
+
+    def test_files_to_write_are_refused_before_the_board_is_asked(self):
+        folder = self.path("a-save-folder")
+        os.makedirs(folder, exist_ok=True)
+        locked = self.path("locked.sav")
+        with open(locked, "wb") as f:
+            f.write(bytes(32768))
+        os.chmod(locked, 0)
+        cases = [(self.path("no-such.sav"), "No such file or directory"),
+                 (folder, "Is a directory")]
+        if os.geteuid() != 0:
+            cases.append((locked, "Permission denied"))
+        for command in ("write-save", "flash"):
+            for path, reason in cases:
+                with self.subTest(command=command, reason=reason):
+                    # The drive named is not a board: the file is judged first.
+                    result = self.failed(cli("--drive", WORK, command, path),
+                                         "cannot read %s: %s" % (path, reason))
+                    self.assertNotIn("board", result.stderr)
 
     def test_a_save_file_larger_than_the_save_is_refused(self):
         sav = self.image[:-3] + ".sav"
