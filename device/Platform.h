@@ -16,7 +16,8 @@ namespace corvane {
 enum class OpenMode {
     ReadUncached, // existing file, shared read/write, no system cache (the board's answer files)
     ReadCached,   // existing file, shared read/write, normal caching (the user's files)
-    WriteCreate,  // create or replace, no sharing (the command file and the user's files)
+    WriteCreate,  // create or replace, no sharing (the command file); Linux writes a
+                  // command that fits the file's present size in place (PlatformLinux.cpp)
 };
 
 class Platform {

@@ -12,9 +12,19 @@
 // buffer of this file's own. A file system that refuses O_DIRECT is read
 // normally after dropping the range from the page cache.
 //
-// Writes are followed by fsync before they return: the board must have the
-// command when the write returns, and a user's file must be on disk before it
-// replaces an older one.
+// The command file is written in place: a real board's firmware may watch
+// only the sectors its own command file occupies, and the kernel moves a
+// truncated file to new clusters (measured with Debian 12's kernel through
+// usb-storage and vfat: every O_TRUNC write of CMD.CMD landed in a new
+// cluster, 547, 548, 549, ..., with the FAT and directory updates at sync).
+// So a command that fits the file's present size, which the board sets, goes
+// to offset 0 with O_DIRECT in one write from an aligned buffer: it reaches
+// the board's own sectors as one transfer during the write call, before any
+// of the kernel's bookkeeping. Only a command the file cannot hold, or a file
+// system that refuses O_DIRECT, takes the other way: truncate, write, fsync.
+//
+// Other writes are followed by fsync before they return: a user's file must
+// be on disk before it replaces an older one.
 #include "device/Platform.h"
 
 #include <blkid/blkid.h>
@@ -51,7 +61,8 @@ struct LinuxFile {
     bool direct = false;   // opened with O_DIRECT
     bool uncached = false; // caller asked for no cache
     bool writable = false;
-    std::string target; // an output: the file its bytes are for
+    bool command = false; // the board's command file: written in place when it fits
+    std::string target;   // an output: the file its bytes are for
     std::string temp; // an output: the temporary file that takes its place; empty: written directly
     bool stream = false; // an output written directly: in order, without positions
     int writeError = 0;  // the system's reason for the last failed write (ENOSPC, EIO)
@@ -274,8 +285,10 @@ public:
             f->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
             break;
         case OpenMode::WriteCreate:
+            // Not truncated here: the first write decides (writeCommand).
             f->writable = true;
-            f->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            f->command = true;
+            f->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
             break;
         }
         if (f->fd < 0) {
@@ -305,6 +318,20 @@ public:
 
     int64_t write(Handle h, const void* src, uint32_t length) override {
         auto* f = static_cast<LinuxFile*>(h);
+        if (f->command) {
+            f->command = false;
+            if (f->pos == 0 && writeInPlace(f, src, length)) {
+                f->pos = length;
+                return static_cast<int64_t>(length);
+            }
+            if (f->fd < 0 || ::ftruncate(f->fd, 0) != 0) {
+                return -1;
+            }
+        }
+        return writeSynced(f, src, length);
+    }
+
+    int64_t writeSynced(LinuxFile* f, const void* src, uint32_t length) {
         const auto* p = static_cast<const uint8_t*>(src);
         size_t done = 0;
         while (done < length) {
@@ -492,6 +519,48 @@ public:
     }
 
 private:
+    // The whole command at offset 0 of the command file, with O_DIRECT, in
+    // one write. False (nothing written) when the command does not fit the
+    // file's present size or is not made of whole blocks, or when the file
+    // system refuses O_DIRECT; the caller then replaces the file's contents.
+    // A write that fails once begun fails the command: f->fd is closed.
+    static bool writeInPlace(LinuxFile* f, const void* src, uint32_t length) {
+        struct stat st {};
+        if (length == 0 || length % kBlock != 0 || ::fstat(f->fd, &st) != 0 ||
+            !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) < length) {
+            return false;
+        }
+        const int flags = ::fcntl(f->fd, F_GETFL);
+        if (flags < 0 || ::fcntl(f->fd, F_SETFL, flags | O_DIRECT) != 0) {
+            return false;
+        }
+        void* raw = nullptr;
+        if (posix_memalign(&raw, kMemAlign, length) != 0) {
+            ::fcntl(f->fd, F_SETFL, flags);
+            return false;
+        }
+        std::unique_ptr<uint8_t, decltype(&std::free)> bounce(static_cast<uint8_t*>(raw),
+                                                              &std::free);
+        std::memcpy(bounce.get(), src, length);
+        ssize_t n;
+        do {
+            n = ::pwrite(f->fd, bounce.get(), length, 0);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0 && errno == EINVAL) {
+            // Refused before anything moved: no O_DIRECT on this file system.
+            ::fcntl(f->fd, F_SETFL, flags);
+            return false;
+        }
+        if (n != static_cast<ssize_t>(length)) {
+            // Part of a command, or an error from the device: the board holds
+            // a broken command, which nothing may complete.
+            ::close(f->fd);
+            f->fd = -1;
+            return false;
+        }
+        return true;
+    }
+
     static int64_t preadAll(int fd, uint8_t* dst, size_t length, uint64_t offset) {
         size_t done = 0;
         while (done < length) {

@@ -383,10 +383,11 @@ TEST(BoardFaults, ReadErrorsFailSomeReadsOfTheAnswerFilesOnly) {
                 }
             }
         }
-        uint8_t zero[8];
         for (int i = 0; i < 50; ++i) {
+            uint8_t zero[8] = {1, 1, 1, 1, 1, 1, 1, 1};
             EXPECT_EQ(board.readFile(BoardFile::Command, 0, zero, sizeof zero),
-                      0); // empty, never failed
+                      8); // zeros, never failed
+            EXPECT_TRUE(std::all_of(zero, zero + 8, [](uint8_t v) { return v == 0; }));
         }
         EXPECT_TRUE(board.present()); // transient: the board stays
         EXPECT_EQ(board.stats().readErrors,

@@ -552,7 +552,7 @@ int64_t BoardModel::readFile(BoardFile file, uint64_t offset, uint8_t* dst, size
 uint64_t BoardModel::fileSize(BoardFile file) {
     switch (file) {
     case BoardFile::Command:
-        return 0;
+        return kCommandFileSize;
     case BoardFile::Info:
         return kInfoFileSize;
     case BoardFile::Data:

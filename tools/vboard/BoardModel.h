@@ -30,6 +30,10 @@
 
 namespace corvane::vboard {
 
+// CMD.CMD, 64 KiB: the board gives its command file a size, as a real board's
+// volume does, so that the program writes commands in place (every shipped
+// command is at most 35 sectors).
+constexpr uint32_t kCommandFileSize = 0x10000;
 constexpr uint32_t kDataFileSize = 0x100000; // DUMP.ROM, 1 MiB
 constexpr uint32_t kInfoFileSize = 0x10000;  // V-DRIVER.DMP, 64 KiB
 constexpr uint32_t kAnswerAreaSize = 0x8000; // V-DRIVER.DMP 0..0x7FFF
@@ -112,7 +116,7 @@ public:
 
     // The answer files: bytes delivered (fewer at the end of the file, 0 at
     // or past it), or -1 when the board is gone or the read failed. The
-    // command file reads as zeros.
+    // command file reads as zeros (it never fails).
     int64_t readFile(BoardFile file, uint64_t offset, uint8_t* dst, size_t length);
     static uint64_t fileSize(BoardFile file);
     static const char* fileName(BoardFile file);
