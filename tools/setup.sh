@@ -32,6 +32,8 @@ packages=(
     lintian appstream desktop-file-utils man-db bash-completion   # the package's checkers
     clang-14 libclang-rt-14-dev llvm-14
     qttranslations5-l10n
+    qemu-system-x86 nbdkit nbdkit-plugin-dev mtools cpio kmod   # tests/kernel (the guest's kernel
+                                                                # and busybox are fetched, not installed)
 )
 
 log() { printf '[setup] %s\n' "$*"; }

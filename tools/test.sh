@@ -13,6 +13,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$here/tools/build.sh"
 build="${CORVANE_BUILD_DIR:-$here/build}"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+echo "[test] the program through Debian's kernel against boards that see only sectors"
+bash "$here/tests/kernel/run.sh"
 
 if [ "${CORVANE_SKIP_SANITIZE:-0}" != 1 ]; then
     echo "[test] the unit and integration tests under AddressSanitizer and UBSan"

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -220,4 +221,46 @@ TEST_F(LinuxDrives, CommandWritesReachTheFile) {
     EXPECT_EQ(back, sectors);
     EXPECT_EQ(back[510], 0x8A);
     EXPECT_EQ(back[511], 0x5F);
+}
+
+// A command that fits the command file's present size (which a board sets)
+// goes in place at offset 0: the file keeps its size and the bytes after the
+// command. One that does not fit replaces the file's contents.
+TEST_F(LinuxDrives, CommandsGoInPlaceWhenTheyFitTheFile) {
+    linkState().driveLetter = "/media/board";
+    const std::string path = "/media/board/CMD.CMD";
+    struct Case {
+        const char* what;
+        long before; // the file's size before the write; -1: no file
+        int sectors;
+        long after;
+    };
+    const Case cases[] = {
+        {"one sector in a 64 KiB file", 0x10000, 1, 0x10000},
+        {"35 sectors in a 64 KiB file", 0x10000, 35, 0x10000},
+        {"as long as the file", 1024, 2, 1024},
+        {"longer than the file", 512, 2, 1024},
+        {"no file yet", -1, 1, 512},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path);
+        if (c.before >= 0) {
+            std::ofstream(path, std::ios::binary)
+                << std::string(static_cast<size_t>(c.before), '\xEE');
+        }
+        std::vector<uint8_t> sectors(static_cast<size_t>(c.sectors) * kSectorSize);
+        for (size_t i = 0; i < sectors.size(); ++i) {
+            sectors[i] = pattern(i);
+        }
+        ASSERT_EQ(sendSectors(sectors.data(), static_cast<int32_t>(sectors.size())),
+                  static_cast<int32_t>(sectors.size()));
+        ASSERT_EQ(static_cast<long>(fs::file_size(path)), c.after);
+        std::ifstream in(path, std::ios::binary);
+        std::vector<uint8_t> back(static_cast<size_t>(c.after));
+        in.read(reinterpret_cast<char*>(back.data()), c.after);
+        EXPECT_TRUE(std::equal(sectors.begin(), sectors.end(), back.begin()));
+        EXPECT_TRUE(std::all_of(back.begin() + static_cast<long>(sectors.size()), back.end(),
+                                [](uint8_t v) { return v == 0xEE; }));
+    }
 }
