@@ -68,7 +68,8 @@ Options:
                     (info, dump-save, write-save; a ROM dump always looks)
   --twice           dump-rom: read the ROM twice and fail where the reads
                     differ (a dirty contact); a ROM whose header checks do
-                    not hold is read twice anyway, and a save dump always
+                    not hold is read twice anyway, and a save dump is
+                    always read twice
   --no-verify       write-save, flash: do not read the data back (by default
                     they are read back and compared with the file)
   --yes             update-firmware: go ahead without asking (by default the
