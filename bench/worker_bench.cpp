@@ -499,6 +499,7 @@ ProgramResult programRun(const std::string& mount, UsbSpeed speed, const Case& c
     run.ramType = c.ramType;
     run.flash16Bit = 1;
     run.vaultRoot = vaultRoot;
+    run.cataloguePath.clear();
 
     CountingPlatform counting(nativePlatform(), mount, speed);
     setPlatform(&counting);

@@ -176,6 +176,10 @@ Backup backupFrom(const Statement& s) {
 
 } // namespace
 
+bool available() {
+    return true;
+}
+
 Catalogue::Catalogue() = default;
 
 Catalogue::~Catalogue() {
@@ -246,11 +250,17 @@ bool Catalogue::migrate(std::string* error) {
     }
 }
 
-bool Catalogue::upsertCartridge(const Cartridge& cart, const std::string& now, std::string* error) {
-    Statement s(db_, "INSERT INTO cartridges (identity, title, system, rom_size, save_size,"
-                     " first_seen, last_seen) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)"
-                     " ON CONFLICT(identity) DO UPDATE SET title = ?2, system = ?3,"
-                     " rom_size = ?4, save_size = ?5, last_seen = ?6");
+bool Catalogue::upsertCartridge(const Cartridge& cart, const std::string& now, bool refresh,
+                                std::string* error) {
+    // A vault copy knows less of the cartridge than a backup (no ROM size,
+    // the vault's title): it only moves a known cartridge's last seen on.
+    Statement s(db_, refresh ? "INSERT INTO cartridges (identity, title, system, rom_size,"
+                               " save_size, first_seen, last_seen) VALUES (?1, ?2, ?3, ?4, ?5,"
+                               " ?6, ?6) ON CONFLICT(identity) DO UPDATE SET title = ?2,"
+                               " system = ?3, rom_size = ?4, save_size = ?5, last_seen = ?6"
+                             : "INSERT INTO cartridges (identity, title, system, rom_size,"
+                               " save_size, first_seen, last_seen) VALUES (?1, ?2, ?3, ?4, ?5,"
+                               " ?6, ?6) ON CONFLICT(identity) DO UPDATE SET last_seen = ?6");
     s.bind(1, cart.identity).bind(2, cart.title).bind(3, cart.system);
     s.bind(4, cart.romSize).bind(5, cart.saveSize).bind(6, now);
     if (s.step() != SQLITE_DONE) {
@@ -263,7 +273,7 @@ bool Catalogue::upsertCartridge(const Cartridge& cart, const std::string& now, s
 bool Catalogue::addBackup(const Cartridge& cart, const Backup& backup, int64_t* id,
                           std::string* error) {
     Transaction t(db_, error);
-    if (!t.begun() || !upsertCartridge(cart, backup.time, error)) {
+    if (!t.begun() || !upsertCartridge(cart, backup.time, true, error)) {
         return false;
     }
     Statement b(db_, "INSERT INTO backups (cartridge, time, folder, rom_sha256, save_sha256,"
@@ -298,7 +308,7 @@ bool Catalogue::addBackup(const Cartridge& cart, const Backup& backup, int64_t* 
 
 bool Catalogue::addVaultCopy(const Cartridge& cart, const VaultCopy& copy, std::string* error) {
     Transaction t(db_, error);
-    if (!t.begun() || (!cart.identity.empty() && !upsertCartridge(cart, copy.time, error))) {
+    if (!t.begun() || (!cart.identity.empty() && !upsertCartridge(cart, copy.time, false, error))) {
         return false;
     }
     Statement s(db_, "INSERT OR REPLACE INTO vault_copies (cartridge, title, time, path, size,"
@@ -315,7 +325,7 @@ bool Catalogue::addVaultCopy(const Cartridge& cart, const VaultCopy& copy, std::
 
 bool Catalogue::touch(const Cartridge& cart, std::string* error) {
     Transaction t(db_, error);
-    return t.begun() && upsertCartridge(cart, utcNow(), error) && t.commit(error);
+    return t.begun() && upsertCartridge(cart, utcNow(), true, error) && t.commit(error);
 }
 
 std::optional<Backup> Catalogue::lastBackup(const std::string& identity, std::string* error) const {

@@ -31,6 +31,9 @@ namespace catalogue {
 constexpr int kSchemaVersion = 2;
 constexpr int kBusyWaitMs = 30000;
 
+// Whether this build keeps a catalogue (a build without SQLite does not).
+bool available();
+
 // The catalogue of the user running the program; empty when the system
 // names no data folder for the user.
 std::string defaultPath();
@@ -116,7 +119,8 @@ public:
     // Records a backup and its cartridge (created, or its last seen moved on)
     // in one transaction. The backup's id in *id.
     bool addBackup(const Cartridge& cart, const Backup& backup, int64_t* id, std::string* error);
-    // Records a vault copy (and the cartridge, when its identity is given).
+    // Records a vault copy (and the cartridge, when its identity is given and
+    // it is not known yet).
     bool addVaultCopy(const Cartridge& cart, const VaultCopy& copy, std::string* error);
     // Notes that a cartridge was seen now (a backup found nothing new).
     bool touch(const Cartridge& cart, std::string* error);
@@ -131,7 +135,8 @@ public:
 
 private:
     bool migrate(std::string* error);
-    bool upsertCartridge(const Cartridge& cart, const std::string& now, std::string* error);
+    bool upsertCartridge(const Cartridge& cart, const std::string& now, bool refresh,
+                         std::string* error);
 
     sqlite3* db_ = nullptr;
 };

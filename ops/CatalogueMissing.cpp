@@ -16,6 +16,10 @@ bool missing(std::string* error) {
 
 } // namespace
 
+bool available() {
+    return false;
+}
+
 Catalogue::Catalogue() = default;
 Catalogue::~Catalogue() = default;
 

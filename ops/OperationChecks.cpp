@@ -8,6 +8,8 @@
 #include "cart/KnownDumps.h"
 #include "device/Checksums.h"
 #include "device/Link.h"
+#include "ops/Backup.h"
+#include "ops/Catalogue.h"
 #include "ops/RunMessages.h"
 #include "ops/UserData.h"
 #include "ops/Vault.h"
@@ -156,7 +158,35 @@ bool OperationRun::keepSaveInVault(int32_t n) {
     }
     outcome_.vaultCopy = path;
     say(msg::kVaultStored, {path});
+    recordVaultCopy(id, path, first.data(), n);
     return true;
+}
+
+void OperationRun::recordVaultCopy(const CartridgeIdentity& id, const std::string& path,
+                                   const uint8_t* data, int32_t n) {
+    if (cataloguePath.empty()) {
+        return;
+    }
+    // The copy is safe in the vault whatever happens here: a catalogue that
+    // cannot take it costs the collection's listing a line, not the write.
+    catalogue::Cartridge cart;
+    if (id.system >= 0) {
+        cart.identity = catalogue::identityKey(id);
+        cart.title = vault::vaultTitle(id);
+        cart.system = backup::systemName(id);
+        cart.saveSize = n;
+    }
+    catalogue::VaultCopy copy;
+    copy.title = vault::vaultTitle(id);
+    copy.time = catalogue::utcNow();
+    copy.path = path;
+    copy.size = n;
+    copy.sha256 = sha256Hex(data, static_cast<size_t>(n));
+    catalogue::Catalogue cat;
+    std::string error;
+    if (!cat.open(cataloguePath, &error) || !cat.addVaultCopy(cart, copy, &error)) {
+        warn(msg::kVaultNotCatalogued, {error});
+    }
 }
 
 bool OperationRun::verifyWritten(int32_t n) {

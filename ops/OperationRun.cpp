@@ -6,6 +6,7 @@
 #include "device/CartOps.h"
 #include "device/Commands.h"
 #include "device/Link.h"
+#include "ops/Catalogue.h"
 #include "ops/OutputFile.h"
 #include "ops/RunMessages.h"
 #include "ops/Vault.h"
@@ -89,7 +90,9 @@ std::string fillIn(std::string message, std::initializer_list<std::string> value
     return message;
 }
 
-OperationRun::OperationRun() : vaultRoot(vault::defaultRoot()) {}
+OperationRun::OperationRun()
+    : vaultRoot(vault::defaultRoot()),
+      cataloguePath(catalogue::available() ? catalogue::defaultPath() : std::string()) {}
 OperationRun::~OperationRun() = default;
 
 void OperationRun::say(const char* sourceText, std::initializer_list<std::string> values) {

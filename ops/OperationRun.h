@@ -71,6 +71,9 @@ public:
     bool readTwice = false;
     // Where the vault is (see ops/Vault.h); the user's own by default.
     std::string vaultRoot;
+    // The catalogue that records the vault's copies (see ops/Catalogue.h);
+    // the user's own by default, empty: none.
+    std::string cataloguePath;
 
     // Carries out the operation; returns the verdict it reported.
     int execute();
@@ -149,6 +152,8 @@ private:
     bool readAgain(int32_t readOperation, uint8_t* into, int32_t size);
     // The save in the cartridge, read twice alike, into the vault.
     bool keepSaveInVault(int32_t n);
+    void recordVaultCopy(const CartridgeIdentity& id, const std::string& path, const uint8_t* data,
+                         int32_t n);
     // The written data read back and compared with the transfer buffer.
     bool verifyWritten(int32_t n);
     // The second read of a dump, where one is due: a save always, a ROM when

@@ -132,5 +132,7 @@ inline constexpr const char* kVaultStored =
     QT_TRANSLATE_NOOP("FamicomThread", "The cartridge's save was kept in the vault: %1");
 inline constexpr const char* kVaultFailed = QT_TRANSLATE_NOOP(
     "FamicomThread", "The save could not be kept in the vault (%1); nothing was written.");
+inline constexpr const char* kVaultNotCatalogued = QT_TRANSLATE_NOOP(
+    "FamicomThread", "The vault copy is kept, but the catalogue could not record it (%1).");
 
 } // namespace corvane::msg

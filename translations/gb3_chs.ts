@@ -215,6 +215,10 @@
         <source>The save could not be kept in the vault (%1); nothing was written.</source>
         <translation>无法将存档保存到存档库（%1）；未写入任何内容。</translation>
     </message>
+    <message>
+        <source>The vault copy is kept, but the catalogue could not record it (%1).</source>
+        <translation>存档库副本已保存，但目录无法记录它（%1）。</translation>
+    </message>
 </context>
 <context>
     <name>FirmwareUpdateTab</name>

@@ -215,6 +215,10 @@
         <source>The save could not be kept in the vault (%1); nothing was written.</source>
         <translation>セーブを保管庫に保存できませんでした（%1）。何も書き込んでいません。</translation>
     </message>
+    <message>
+        <source>The vault copy is kept, but the catalogue could not record it (%1).</source>
+        <translation>保管庫のコピーは保存されましたが、カタログに記録できませんでした（%1）。</translation>
+    </message>
 </context>
 <context>
     <name>FirmwareUpdateTab</name>

@@ -149,6 +149,26 @@ class Backups(Collection):
         [entry] = self.catalogue()
         self.assertEqual((entry["backups"], entry["save_copies"]), (2, 2))
 
+    def test_a_save_writes_vault_copy_is_catalogued(self):
+        image = self.path("vaulted-cat.gb")
+        e2e.mkcart("gb", "-o", image, "--mbc", "mbc1", "--rom-size", "64K", "--ram-size", "8K",
+                   "--title", "VAULTCAT", "--sav")
+        fresh = self.path("vaulted-cat.new.sav")
+        with open(fresh, "wb") as f:
+            f.write(os.urandom(8192))
+        with e2e.Board("vault-cat", "--cart", image):
+            self.ok(self.cli("backup", self.root))
+            report = json.loads(self.ok(self.cli("--json", "write-save", fresh)).stdout)
+        [entry] = self.catalogue()
+        self.assertEqual((entry["title"], entry["backups"], entry["save_copies"]),
+                         ("VAULTCAT", 1, 2))
+        self.assertEqual(entry["rom_size"], 65536, "the vault copy keeps what the backup knew")
+        self.assertIn("3 files checked: 0 changed, 0 missing",
+                      self.ok(self.cli("catalogue", "verify")).stdout)
+        os.remove(report["vault"])
+        result = self.failed(self.cli("catalogue", "verify"), "0 changed, 1 missing")
+        self.assertIn("missing: " + report["vault"], result.stdout)
+
     def test_interrupted_backup_leaves_no_manifest(self):
         image = self.path("vanish-backup.gb")
         e2e.mkcart("gb", "-o", image, "--mbc", "mbc5", "--rom-size", "1M", "--ram-size", "8K",

@@ -58,6 +58,7 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
         run.vaultRoot = (dir / "vault").string();
+        run.cataloguePath = (dir / "catalogue.sqlite").string();
     }
     void TearDown() override {
         vboard::detachBoard(fake, 'F');
@@ -291,6 +292,22 @@ TEST_F(OperationRunTest, AFlashIsReadBackTheWayItWasWritten) {
     const Bytes chip = model->cartridge().romImage();
     EXPECT_TRUE(Bytes(chip.begin(), chip.begin() + static_cast<long>(rom.size())) == rom);
     run.verifyAfterWrite = false;
+}
+
+// A vault copy the catalogue cannot record is still a vault copy: the write
+// goes on, and the run warns.
+TEST_F(OperationRunTest, AVaultCopyTheCatalogueCannotRecordOnlyWarns) {
+    insert(mkcart::makeGbImage(mbc5(0x20000, 0x8000)));
+    std::ofstream(dir / "not-a-folder") << "x";
+    run.cataloguePath = (dir / "not-a-folder" / "catalogue.sqlite").string();
+    const Bytes fresh = mkcart::randomBytes(0x8000, 5);
+    EXPECT_EQ(execute(kGbWriteSave, file("new.sav", fresh), 0x20000, 0x8000, "gb_mbc5.nut"), 1)
+        << run.lines.back();
+    EXPECT_FALSE(run.outcome().vaultCopy.empty());
+    ASSERT_EQ(run.warnings.size(), 1u);
+    EXPECT_NE(run.warnings[0].find("the catalogue could not record it"), std::string::npos)
+        << run.warnings[0];
+    EXPECT_TRUE(model->cartridge().saveImage() == fresh);
 }
 
 // Before a save is written, the save in the cartridge is read twice; when
