@@ -128,6 +128,9 @@ class DebPackage(unittest.TestCase):
         self.assertIn("--json", options)
         for option in options:
             self.assertIn(option, pages["corvane-cli"])
+        for command in ("backup [DIR]", "catalogue export --csv FILE", "catalogue verify"):
+            self.assertIn(command, pages["corvane-cli"])
+        self.assertIn("Collection", pages["corvane"])
 
     def test_bash_completion(self):
         script = os.path.join(self.root, "usr", "share", "bash-completion", "completions",
@@ -138,6 +141,10 @@ class DebPackage(unittest.TestCase):
             ("corvane-cli --system g", ["gb", "gba"]),
             ("corvane-cli --json vault r", ["restore"]),
             ("corvane-cli info --save-kind e", ["eeprom"]),
+            ("corvane-cli ba", ["backup"]),
+            ("corvane-cli backup --e", ["--each"]),
+            ("corvane-cli --json catalogue e", ["export"]),
+            ("corvane-cli catalogue export --csv list.csv --json v", []),
         ]
         for line, expected in cases:
             words = line.split(" ")
