@@ -158,7 +158,12 @@ public:
         board_.erase(h);
         return inner_.closeOutput(h, keep, error);
     }
-    Handle lockBoard(const std::string& key) override { return inner_.lockBoard(key); }
+    std::string boardIdentity(const std::string& path, std::string* error) override {
+        return inner_.boardIdentity(path, error);
+    }
+    Handle lockBoard(const std::string& identity, std::string* error) override {
+        return inner_.lockBoard(identity, error);
+    }
     void unlockBoard(Handle lock) override { inner_.unlockBoard(lock); }
 
 private:

@@ -59,7 +59,8 @@ CartridgeReport identifyCartridge() {
     report.drive = linkState().driveLetter;
     const BoardLock lock(report.drive);
     if (!lock.held()) {
-        report.outcome = Outcome::BoardBusy;
+        report.outcome = lock.inUse() ? Outcome::BoardBusy : Outcome::LockFailed;
+        report.lockFailure = lock.failure();
         return report;
     }
 

@@ -44,6 +44,7 @@ struct CartridgeReport {
     enum class Outcome {
         NoBoard,       // no board drive found
         BoardBusy,     // another program holds the board
+        LockFailed,    // the board's lock could not be taken: lockFailure says why
         GbInitFailed,  // the GB/GBC mode selection did not reach the board
         GbReadFailed,  // the GB/GBC header read gave anything but 8 KiB
         GbaInitFailed, // the GBA mode selection did not reach the board
@@ -59,6 +60,7 @@ struct CartridgeReport {
     std::string volumeLabel; // the board drive's label (from the scan)
     std::string firmware;    // the board's firmware name (from the scan)
     std::string drive;       // where the board is: drive letter or mount point
+    std::string lockFailure; // LockFailed only: what failed, in the system's words
     GbCartInfo gb;
     GbaCartInfo gba;
     CartridgeIdentity identity; // set for Gb, Gba, GbaUnknown and Unrecognised

@@ -4,10 +4,13 @@
 // Two programs that talk to one board at once interleave their commands and
 // both read each other's answers. Every operation that talks to the board
 // (Info, a transfer, a firmware update) holds this lock for its whole
-// length: a lock of the operating system, keyed by the board's drive, that
-// every program of ours honours (on Linux an advisory lock on a file of our
-// own under /run/lock, on Windows a named mutex), released by the system when
-// a program ends, even by a crash.
+// length: a lock of the operating system that every program of ours honours,
+// whatever user runs it, released by the system when a program ends, even by
+// a crash. It is keyed by the board itself, not by the text of its path: the
+// device of the file system that holds the board's information file, so that
+// every path that reaches one board ("/media/B", "/media//B/.", a relative
+// path, a link to the mount, a bind mount of it; "F:" or the folder a volume
+// is mounted on) meets one lock.
 //
 // Within one process the lock is counted: a thread that holds it may take it
 // again (the command-line tool holds it for its whole command, and the
@@ -31,16 +34,18 @@ public:
     BoardLock(const BoardLock&) = delete;
     BoardLock& operator=(const BoardLock&) = delete;
 
-    bool held() const { return !key_.empty(); }
+    bool held() const { return !identity_.empty(); }
+    // Not held because another program holds the board.
+    bool inUse() const { return !held() && failure_.empty(); }
+    // Not held for another reason (the board cannot be reached, the system
+    // refused the lock): what failed, in the system's words. Empty otherwise.
+    const std::string& failure() const { return failure_; }
     // Gives the lock back (this holder's share of it) now.
     void release();
 
 private:
-    std::string key_;
+    std::string identity_;
+    std::string failure_;
 };
-
-// The name of the lock for a drive: the same for every spelling of one
-// drive ("/media/BOARD/" and "/media/BOARD", "F:" and "f:\").
-std::string boardLockKey(const std::string& drive);
 
 } // namespace corvane

@@ -67,11 +67,17 @@ public:
     // write, error gets the system's reason for it either way.
     virtual bool closeOutput(Handle h, bool keep, std::string* error) = 0;
 
-    // The lock that keeps other programs off a board, named by a key made
-    // from its drive (see BoardLock): a lock of the system that every program
-    // of ours honours and that the system drops when its holder ends. Taken
-    // without waiting; null when another program holds it.
-    virtual Handle lockBoard(const std::string& key) = 0;
+    // The lock that keeps other programs off a board (see BoardLock): a lock
+    // of the system that every program of ours honours, whatever user runs
+    // it, and that the system drops when its holder ends.
+    // boardIdentity names the volume that holds the file at `path`, the same
+    // for every path that reaches it; empty, with the system's reason in
+    // *error, when the file cannot be reached.
+    virtual std::string boardIdentity(const std::string& path, std::string* error) = 0;
+    // Takes the lock of the board with that identity, without waiting. Null
+    // when it is not taken: *error is then empty when another program holds
+    // it, else it says what failed.
+    virtual Handle lockBoard(const std::string& identity, std::string* error) = 0;
     virtual void unlockBoard(Handle lock) = 0;
 };
 

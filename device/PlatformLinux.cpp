@@ -29,15 +29,17 @@
 
 #include <blkid/blkid.h>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -492,29 +494,53 @@ public:
         return true;
     }
 
-    Handle lockBoard(const std::string& key) override {
+    std::string boardIdentity(const std::string& path, std::string* error) override {
+        // The device number of the file system: one per mounted volume, the
+        // same through every path, link or bind mount that reaches it.
         struct stat st {};
-        const std::string dir =
-            ::stat("/run/lock", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/run/lock", W_OK) == 0
-                ? "/run/lock"
-                : "/tmp";
-        const std::string path = dir + "/corvane-board-" + key + ".lock";
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+            *error = (path.empty() ? std::string("(no board)") : path) + ": " +
+                     std::strerror(path.empty() ? ENOENT : errno);
+            return {};
+        }
+        return "dev-" + std::to_string(major(st.st_dev)) + "-" + std::to_string(minor(st.st_dev));
+    }
+
+    Handle lockBoard(const std::string& identity, std::string* error) override {
+        // A unix socket bound to a name of the abstract namespace made from
+        // the board's identity (unix(7)): there is no file to create, open,
+        // follow or protect, every user's programs meet the same name, a
+        // second bind fails with EADDRINUSE, and the kernel frees the name
+        // when the holder's socket closes, also when the process dies. The
+        // socket never listens, so nothing can connect to it.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) {
+            *error = std::string("the board's lock (a unix socket) cannot be made: ") +
+                     std::strerror(errno);
             return nullptr;
         }
-        // Other users' programs open the same file.
-        ::fchmod(fd, 0666);
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const std::string name = "corvane-board-" + identity;
+        const size_t length = std::min(name.size(), sizeof addr.sun_path - 1);
+        std::memcpy(addr.sun_path + 1, name.data(), length); // sun_path[0] = 0: abstract
+        const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), size) != 0) {
+            const int err = errno;
             ::close(fd);
+            if (err == EADDRINUSE) {
+                error->clear();
+            } else {
+                *error = std::string("the board's lock cannot be taken: ") + std::strerror(err);
+            }
             return nullptr;
         }
+        error->clear();
         return new int(fd);
     }
 
     void unlockBoard(Handle lock) override {
         std::unique_ptr<int> fd(static_cast<int*>(lock));
-        ::flock(*fd, LOCK_UN);
         ::close(*fd);
     }
 

@@ -17,7 +17,10 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
@@ -311,22 +314,80 @@ public:
         return placed;
     }
 
-    Handle lockBoard(const std::string& key) override {
-        const std::wstring name = widen(key);
-        HANDLE h = CreateMutexW(nullptr, FALSE, (L"Global\\corvane-board-" + name).c_str());
-        if (h == nullptr) {
-            // Without the right to the global namespace: the session's own.
-            h = CreateMutexW(nullptr, FALSE, (L"Local\\corvane-board-" + name).c_str());
+    std::string boardIdentity(const std::string& path, std::string* error) override {
+        // The volume's GUID path ("\\?\Volume{...}\"): one per mounted
+        // volume, the same through its drive letter and every folder it is
+        // mounted on. A volume without one (a substituted or network drive)
+        // is named by its serial number.
+        const std::wstring wide = widen(path);
+        wchar_t root[MAX_PATH];
+        wchar_t guid[64];
+        if (GetVolumePathNameW(wide.c_str(), root, MAX_PATH) &&
+            GetVolumeNameForVolumeMountPointW(root, guid, 64)) {
+            const std::wstring name = guid;
+            const size_t open = name.find(L'{');
+            const size_t close = name.find(L'}');
+            if (open != std::wstring::npos && close != std::wstring::npos && close > open) {
+                return "volume-" + narrow(name.substr(open + 1, close - open - 1));
+            }
         }
+        HANDLE h =
+            CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            *error = path + ": " + systemMessage(GetLastError());
+            return {};
+        }
+        DWORD serial = 0;
+        const BOOL ok =
+            GetVolumeInformationByHandleW(h, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0);
+        const DWORD err = GetLastError();
+        CloseHandle(h);
+        if (!ok) {
+            *error = path + ": " + systemMessage(err);
+            return {};
+        }
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%08lX", static_cast<unsigned long>(serial));
+        return std::string("serial-") + hex;
+    }
+
+    Handle lockBoard(const std::string& identity, std::string* error) override {
+        // A named mutex of the global namespace, which every session sees.
+        // Its security descriptor lets every user wait on it and release it
+        // (SYNCHRONIZE | MUTEX_MODIFY_STATE) and nothing more, so that a
+        // mutex one user made does not lock another user out; it is opened
+        // with exactly those rights.
+        SECURITY_ATTRIBUTES sa{};
+        sa.nLength = sizeof sa;
+        PSECURITY_DESCRIPTOR sd = nullptr;
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                L"D:(A;;0x00100001;;;WD)(A;;GA;;;SY)(A;;GA;;;BA)", SDDL_REVISION_1, &sd, nullptr)) {
+            *error = "the board's lock cannot be made: " + systemMessage(GetLastError());
+            return nullptr;
+        }
+        sa.lpSecurityDescriptor = sd;
+        const std::wstring name = L"Global\\corvane-board-" + widen(identity);
+        HANDLE h = CreateMutexExW(&sa, name.c_str(), 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
+        const DWORD created = GetLastError();
+        LocalFree(sd);
         if (h == nullptr) {
+            *error = "the board's lock cannot be made: " + systemMessage(created);
             return nullptr;
         }
         const DWORD r = WaitForSingleObject(h, 0);
-        if (r != WAIT_OBJECT_0 && r != WAIT_ABANDONED) {
-            CloseHandle(h);
-            return nullptr;
+        if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) {
+            error->clear();
+            return h;
         }
-        return h;
+        const DWORD err = GetLastError();
+        CloseHandle(h);
+        if (r == WAIT_TIMEOUT) {
+            error->clear();
+        } else {
+            *error = "the board's lock cannot be taken: " + systemMessage(err);
+        }
+        return nullptr;
     }
 
     void unlockBoard(Handle lock) override {

@@ -31,6 +31,8 @@ constexpr const char* kDamaged = QT_TRANSLATE_NOOP(
 constexpr const char* kNoDevice = QT_TRANSLATE_NOOP("UpdateThread", "Can not found device.");
 constexpr const char* kInUse = QT_TRANSLATE_NOOP(
     "UpdateThread", "The board is in use by another program; try again when it has finished.");
+constexpr const char* kNotReserved = QT_TRANSLATE_NOOP(
+    "UpdateThread", "The board cannot be reserved for this program (%1); nothing was sent to it.");
 constexpr const char* kNotUnderstood =
     QT_TRANSLATE_NOOP("UpdateThread", "The device's answer is not understood; nothing was sent.");
 constexpr const char* kDeviceFirmware = QT_TRANSLATE_NOOP("UpdateThread", "Device firmware: ");
@@ -133,7 +135,11 @@ int FirmwareUpdateRun::execute() {
     }
     const BoardLock lock(linkState().driveLetter);
     if (!lock.held()) {
-        say(kInUse);
+        if (lock.inUse()) {
+            say(kInUse);
+        } else {
+            logText(fillIn(text(kNotReserved), {lock.failure()}));
+        }
         return finish(0);
     }
     const std::string current = linkState().infoBlock.firmwareName();

@@ -209,7 +209,11 @@ int OperationRun::execute() {
     }
     const BoardLock lock(linkState().driveLetter);
     if (!lock.held()) {
-        say(msg::kBoardBusy);
+        if (lock.inUse()) {
+            say(msg::kBoardBusy);
+        } else {
+            say(msg::kBoardNotReserved, {lock.failure()});
+        }
         return finish(0);
     }
     if ((gba ? selectGbaMode() : selectGbMode()) <= 0) {

@@ -49,6 +49,8 @@ inline constexpr const char* kCannotWrite =
     QT_TRANSLATE_NOOP("FamicomThread", "The file cannot be written: %1");
 inline constexpr const char* kBoardBusy = QT_TRANSLATE_NOOP(
     "FamicomThread", "The board is in use by another program; try again when it has finished.");
+inline constexpr const char* kBoardNotReserved = QT_TRANSLATE_NOOP(
+    "FamicomThread", "The board cannot be reserved for this program (%1); nothing was sent to it.");
 inline constexpr const char* kCartChanged = QT_TRANSLATE_NOOP(
     "FamicomThread", "The cartridge in the board is not the one Info found (it was changed, or "
                      "the settings name another system); run Info again. Nothing was done.");

@@ -84,6 +84,10 @@
         <translation>读卡板正被另一个程序使用；请在其结束后再试。</translation>
     </message>
     <message>
+        <source>The board cannot be reserved for this program (%1); nothing was sent to it.</source>
+        <translation>无法为本程序占用读卡板（%1）；未向其发送任何内容。</translation>
+    </message>
+    <message>
         <source>The cartridge in the board is not the one Info found (it was changed, or the settings name another system); run Info again. Nothing was done.</source>
         <translation>读卡板中的卡带不是“信息”所识别的那一盘（卡带已更换，或设置中选择了另一种主机）；请重新执行“信息”。未进行任何操作。</translation>
     </message>
@@ -608,6 +612,10 @@ Install %2 anyway?</source>
         <translation>读卡板正被另一个程序使用；请在其结束后再试。</translation>
     </message>
     <message>
+        <source>The board cannot be reserved for this program (%1); nothing was sent to it.</source>
+        <translation>无法为本程序占用读卡板（%1）；未向其发送任何内容。</translation>
+    </message>
+    <message>
         <source>Warning: the cartridge&apos;s header read differently twice: the connection is unstable. Clean the contacts and try again.</source>
         <translation>警告：两次读取的卡带头不同：连接不稳定。请清洁触点后重试。</translation>
     </message>
@@ -945,6 +953,10 @@ Install %2 anyway?</source>
     <message>
         <source>The board is in use by another program; try again when it has finished.</source>
         <translation>读卡板正被另一个程序使用；请在其结束后再试。</translation>
+    </message>
+    <message>
+        <source>The board cannot be reserved for this program (%1); nothing was sent to it.</source>
+        <translation>无法为本程序占用读卡板（%1）；未向其发送任何内容。</translation>
     </message>
     <message>
         <source>Firmware update cancelled; nothing was sent.</source>

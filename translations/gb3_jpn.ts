@@ -84,6 +84,10 @@
         <translation>ボードは別のプログラムが使用中です。その処理が終わってからもう一度お試しください。</translation>
     </message>
     <message>
+        <source>The board cannot be reserved for this program (%1); nothing was sent to it.</source>
+        <translation>このプログラム用にボードを確保できません（%1）。ボードには何も送っていません。</translation>
+    </message>
+    <message>
         <source>The cartridge in the board is not the one Info found (it was changed, or the settings name another system); run Info again. Nothing was done.</source>
         <translation>ボードのカートリッジは「情報」で検出したものではありません（差し替えられたか、設定が別の機種になっています）。もう一度「情報」を実行してください。何も行っていません。</translation>
     </message>
@@ -608,6 +612,10 @@ Install %2 anyway?</source>
         <translation>ボードは別のプログラムが使用中です。その処理が終わってからもう一度お試しください。</translation>
     </message>
     <message>
+        <source>The board cannot be reserved for this program (%1); nothing was sent to it.</source>
+        <translation>このプログラム用にボードを確保できません（%1）。ボードには何も送っていません。</translation>
+    </message>
+    <message>
         <source>Warning: the cartridge&apos;s header read differently twice: the connection is unstable. Clean the contacts and try again.</source>
         <translation>警告：カートリッジのヘッダーを 2 回読み込んだ結果が異なります。接続が不安定です。端子を清掃してもう一度お試しください。</translation>
     </message>
@@ -945,6 +953,10 @@ Install %2 anyway?</source>
     <message>
         <source>The board is in use by another program; try again when it has finished.</source>
         <translation>ボードは別のプログラムが使用中です。その処理が終わってからもう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>The board cannot be reserved for this program (%1); nothing was sent to it.</source>
+        <translation>このプログラム用にボードを確保できません（%1）。ボードには何も送っていません。</translation>
     </message>
     <message>
         <source>Firmware update cancelled; nothing was sent.</source>

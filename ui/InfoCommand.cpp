@@ -68,6 +68,11 @@ void MainTab::push_info() {
         info(tr("The board is in use by another program; try again when it has finished."));
         console->appendRule();
         return;
+    case Outcome::LockFailed:
+        info(tr("The board cannot be reserved for this program (%1); nothing was sent to it.")
+                 .arg(QString::fromStdString(report.lockFailure)));
+        console->appendRule();
+        return;
     case Outcome::GbInitFailed:
     case Outcome::GbaInitFailed:
         info(tr("Initialize device error."));

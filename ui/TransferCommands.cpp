@@ -99,7 +99,13 @@ void MainTab::runTransfer(Transfer transfer) {
         // it; the worker takes the lock again for its run.
         const corvane::BoardLock lock(corvane::linkState().driveLetter);
         if (!corvane::linkState().driveLetter.empty() && !lock.held()) {
-            info(tr("The board is in use by another program; try again when it has finished."));
+            if (lock.inUse()) {
+                info(tr("The board is in use by another program; try again when it has finished."));
+            } else {
+                info(tr("The board cannot be reserved for this program (%1); nothing was sent to "
+                        "it.")
+                         .arg(QString::fromStdString(lock.failure())));
+            }
             return;
         }
         if (!prepareTransfer(fileName)) {
@@ -133,6 +139,10 @@ bool MainTab::identifyBeforeWrite() {
         return false;
     case Outcome::BoardBusy:
         info(tr("The board is in use by another program; try again when it has finished."));
+        return false;
+    case Outcome::LockFailed:
+        info(tr("The board cannot be reserved for this program (%1); nothing was sent to it.")
+                 .arg(QString::fromStdString(report.lockFailure)));
         return false;
     case Outcome::GbInitFailed:
     case Outcome::GbaInitFailed:

@@ -194,9 +194,9 @@ int runBoardCommand(const Options& o, bool restore) {
     // One program at a time: the lock is held until the command ends.
     const BoardLock lock(drive);
     if (!lock.held()) {
-        fail("the board at " + driveName(drive) +
-             " is in use by another program; try again when it has"
-             " finished");
+        fail(lock.inUse() ? "the board at " + driveName(drive) +
+                                " is in use by another program; try again when it has finished"
+                          : lockFailedMessage(driveName(drive), lock.failure()));
         return 1;
     }
 

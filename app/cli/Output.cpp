@@ -179,6 +179,11 @@ std::string driveName(const std::string& drive) {
 #endif
 }
 
+std::string lockFailedMessage(const std::string& drive, const std::string& reason) {
+    return "the board at " + drive + " cannot be reserved for this program (" + reason +
+           "); nothing was sent to it";
+}
+
 std::string kib(int64_t bytes) {
     if (bytes < 1024 || bytes % 1024 != 0) {
         return std::to_string(bytes) + " B";
@@ -197,6 +202,9 @@ bool reportUsable(const CartridgeReport& r) {
     case Outcome::BoardBusy:
         fail("the board at " + r.drive +
              " is in use by another program; try again when it has finished");
+        return false;
+    case Outcome::LockFailed:
+        fail(lockFailedMessage(driveName(r.drive), r.lockFailure));
         return false;
     case Outcome::GbInitFailed:
     case Outcome::GbaInitFailed:
@@ -218,6 +226,7 @@ void printReport(const CartridgeReport& r, const GbaSaveScan* scan) {
     switch (r.outcome) {
     case Outcome::NoBoard:
     case Outcome::BoardBusy:
+    case Outcome::LockFailed:
     case Outcome::GbInitFailed:
     case Outcome::GbaInitFailed:
     case Outcome::GbReadFailed:

@@ -21,6 +21,10 @@ const std::string& lastFailure();
 // The board's drive as the user names it: F: (Windows) or /media/BOARD.
 std::string driveName(const std::string& drive);
 
+// The board's lock could not be taken for a reason other than another
+// program holding it: what failed, never "in use".
+std::string lockFailedMessage(const std::string& drive, const std::string& reason);
+
 // 512 B, 32 KiB, 8 MiB.
 std::string kib(int64_t bytes);
 

@@ -4,8 +4,10 @@
 // The test moves itself into a private mount namespace and mounts its own
 // /media and /mnt there, so the machine's own mounts are never touched. It
 // needs root (and loop devices for the ext2 board); without them it skips.
+#include "device/BoardLock.h"
 #include "device/Commands.h"
 #include "device/Link.h"
+#include "device/Platform.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -263,4 +266,62 @@ TEST_F(LinuxDrives, CommandsGoInPlaceWhenTheyFitTheFile) {
         EXPECT_TRUE(std::all_of(back.begin() + static_cast<long>(sectors.size()), back.end(),
                                 [](uint8_t v) { return v == 0xEE; }));
     }
+}
+
+// The lock belongs to the board, not to the text of its path: every spelling
+// of one mount, a link to it and a bind mount of it meet one lock, in this
+// process and in another; another board has a lock of its own; a board that
+// cannot be reached is a failure that says why, never "in use".
+TEST_F(LinuxDrives, OneLockPerBoardThroughEveryPath) {
+    fs::create_directories("/mnt/bound");
+    ASSERT_EQ(mount("/media/board", "/mnt/bound", nullptr, MS_BIND, nullptr), 0);
+    fs::remove("/mnt/link");
+    fs::create_symlink("/media/board", "/mnt/link");
+    ASSERT_EQ(chdir("/media"), 0);
+    const std::vector<std::string> spellings = {
+        "/media/board", "/media//board", "/media/board/.", "/media/board/",      "board",
+        "./board/",     "/mnt/link",     "/mnt/bound",     "/mnt/../media/board"};
+
+    Platform& p = nativePlatform();
+    std::string error;
+    const std::string identity = p.boardIdentity(p.filePath("/media/board", kInfoFile), &error);
+    ASSERT_FALSE(identity.empty()) << error;
+    Platform::Handle held = p.lockBoard(identity, &error);
+    ASSERT_NE(held, nullptr) << error;
+    for (const std::string& drive : spellings) {
+        EXPECT_EQ(p.boardIdentity(p.filePath(drive, kInfoFile), &error), identity) << drive;
+        // Another program, which holds no share of this process's lock.
+        const pid_t child = fork();
+        if (child == 0) {
+            const BoardLock other(drive);
+            _exit(other.inUse() ? 0 : other.held() ? 1 : 2);
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << drive << ": the second program was not turned away (" << status << ")";
+        EXPECT_EQ(p.lockBoard(p.boardIdentity(p.filePath(drive, kInfoFile), &error), &error),
+                  nullptr)
+            << drive;
+        EXPECT_EQ(error, "") << drive << ": in use, not a failure";
+    }
+
+    // Another board is free meanwhile; the first is free again once released.
+    {
+        const BoardLock other("/media/tmpboard");
+        EXPECT_TRUE(other.held()) << other.failure();
+    }
+    p.unlockBoard(held);
+    {
+        const BoardLock again("/mnt/bound");
+        EXPECT_TRUE(again.held()) << again.failure();
+    }
+
+    const BoardLock gone("/media/no-such-board");
+    EXPECT_FALSE(gone.held());
+    EXPECT_FALSE(gone.inUse());
+    EXPECT_NE(gone.failure().find("No such file or directory"), std::string::npos)
+        << gone.failure();
+    ASSERT_EQ(chdir("/"), 0);
+    umount2("/mnt/bound", MNT_DETACH);
 }

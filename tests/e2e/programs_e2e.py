@@ -542,6 +542,105 @@ class OneAtATime(CliTestCase):
             self.ok(cli("dump-rom", dumped, "--rom-size", "1M"))
             self.assertEqual(read(dumped), read(rom))
 
+    def hold_board(self, name, rom):
+        """A flash whose erase takes three seconds holds the board meanwhile."""
+        first = subprocess.Popen([TOOLS["cli"], "--drive", "/media/" + name, "flash", rom],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        time.sleep(1.0)
+        return first
+
+    def test_one_lock_whatever_the_path_to_the_board(self):
+        rom = self.path("spelt.gb")
+        mkcart("gb", "-o", rom, "--mbc", "mbc5", "--rom-size", "1M")
+        link = self.path("board-link")
+        os.symlink("/media/spelt", link)
+        os.makedirs("/mnt/bound", exist_ok=True)
+        with Board("spelt", "--erased", "--flash", "16", "--flash-size", "1M", "--erase-ms", "3000"):
+            subprocess.run(["mount", "--bind", "/media/spelt", "/mnt/bound"], check=True)
+            try:
+                first = self.hold_board("spelt", rom)
+                for drive, cwd in (("/media//spelt", None), ("/media/spelt/.", None),
+                                   ("spelt", "/media"), ("../media/spelt/", "/mnt"),
+                                   (link, None), ("/mnt/bound", None)):
+                    with self.subTest(drive=drive, cwd=cwd):
+                        result = subprocess.run([TOOLS["cli"], "--drive", drive, "info"],
+                                                capture_output=True, text=True, cwd=cwd,
+                                                timeout=60, stdin=subprocess.DEVNULL)
+                        self.failed(result, "in use by another program")
+                out, err = first.communicate(timeout=60)
+                self.assertEqual(first.returncode, 0, out + err)
+                self.ok(cli("--drive", "/mnt/bound", "info"))
+            finally:
+                subprocess.call(["umount", "-l", "/mnt/bound"])
+
+    @staticmethod
+    def old_lock_name(drive):
+        """Where an earlier version kept the board's lock file: a readable part
+        and a 64-bit FNV-1a hash of the path's text."""
+        readable = "".join(c if c.isalnum() else "_" for c in drive)[-40:]
+        h = 1469598103934665603
+        for byte in drive.encode():
+            h = ((h ^ byte) * 1099511628211) & (2 ** 64 - 1)
+        return "corvane-board-%s-%016x.lock" % (readable, h)
+
+    def test_the_lock_needs_no_file_and_serves_every_user(self):
+        """No file is made, opened or followed for the lock; another user's
+        program meets the same lock, also with fs.protected_regular=1, under
+        which a lock file one user made could not be opened by another."""
+        victim = self.path("victim")
+        with open(victim, "wb") as f:
+            f.write(b"root's own file")
+        os.chmod(victim, 0o600)
+        planted = [os.path.join(folder, self.old_lock_name("/media/USERS"))
+                   for folder in ("/run/lock", "/tmp") if os.path.isdir(folder)]
+        for path in planted:
+            if os.path.lexists(path):
+                os.unlink(path)
+            os.symlink(victim, path)
+        sysctl = "/proc/sys/fs/protected_regular"
+        before = read(sysctl).strip() if os.path.exists(sysctl) else None
+        rom = os.path.join(tempfile.mkdtemp(prefix="corvane-e2e-users-"), "users.gb")
+        os.chmod(os.path.dirname(rom), 0o755)
+        mkcart("gb", "-o", rom, "--mbc", "mbc5", "--rom-size", "1M")
+        os.chmod(rom, 0o644)
+        nobody = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                  "env", "HOME=/", "XDG_DATA_HOME=/nonexistent"]
+        try:
+            try:
+                with open(sysctl, "w") as f:
+                    f.write("1")
+            except OSError:
+                pass  # the lock needs no file: the users still share it
+            with Board("USERS", "--erased", "--flash", "16", "--flash-size", "1M", "--erase-ms",
+                       "3000", "--allow-other"):
+                first = self.hold_board("USERS", rom)
+                result = subprocess.run(nobody + [TOOLS["cli"], "--drive", "/media/USERS", "info"],
+                                        capture_output=True, text=True, timeout=60,
+                                        stdin=subprocess.DEVNULL)
+                self.failed(result, "in use by another program")
+                out, err = first.communicate(timeout=60)
+                self.assertEqual(first.returncode, 0, out + err)
+                # The other user first, then root: neither is told "in use".
+                self.ok(subprocess.run(nobody + [TOOLS["cli"], "--drive", "/media/USERS", "info"],
+                                       capture_output=True, text=True, timeout=60,
+                                       stdin=subprocess.DEVNULL))
+                self.ok(cli("--drive", "/media/USERS", "info"))
+            for path in planted:
+                self.assertEqual(os.readlink(path), victim, "the planted link is left alone")
+            self.assertEqual(stat.S_IMODE(os.stat(victim).st_mode), 0o600)
+            self.assertEqual(read(victim), b"root's own file")
+        finally:
+            if before is not None:
+                try:
+                    with open(sysctl, "wb") as f:
+                        f.write(before)
+                except OSError:
+                    pass
+            for path in planted:
+                if os.path.islink(path):
+                    os.unlink(path)
+            shutil.rmtree(os.path.dirname(rom), ignore_errors=True)
+
     def test_two_boards_are_named_and_writes_must_choose(self):
         first, second = self.path("first.gb"), self.path("second.gb")
         mkcart("gb", "-o", first, "--mbc", "mbc5", "--rom-size", "64K", "--ram-size", "8K", "--sav")

@@ -97,7 +97,20 @@ public:
         }
         return true;
     }
-    Handle lockBoard(const std::string&) override { return in_.flag() ? &handle_ : nullptr; }
+    std::string boardIdentity(const std::string&, std::string* error) override {
+        if (in_.flag()) {
+            return "volume";
+        }
+        *error = "refused";
+        return {};
+    }
+    Handle lockBoard(const std::string&, std::string* error) override {
+        if (in_.flag()) {
+            return &handle_;
+        }
+        *error = in_.flag() ? "refused" : "";
+        return nullptr;
+    }
     void unlockBoard(Handle) override {}
 
 private:

@@ -297,10 +297,23 @@ bool FakePlatform::closeOutput(Handle h, bool keep, std::string* error) {
     return true;
 }
 
-Platform::Handle FakePlatform::lockBoard(const std::string& key) {
+std::string FakePlatform::boardIdentity(const std::string& path, std::string* error) {
+    if (file(path) == nullptr) {
+        *error = path + ": No such file or directory";
+        return {};
+    }
+    return identityOf(path[0]);
+}
+
+Platform::Handle FakePlatform::lockBoard(const std::string& key, std::string* error) {
     const auto taken = [&](const std::vector<std::string>& keys) {
         return std::find(keys.begin(), keys.end(), key) != keys.end();
     };
+    error->clear();
+    if (!lockFailure.empty()) {
+        *error = lockFailure;
+        return nullptr;
+    }
     if (taken(heldElsewhere) || taken(locksHeld)) {
         return nullptr;
     }

@@ -71,12 +71,17 @@ public:
     int64_t fileSize(const std::string& path) override;
     Handle openOutput(const std::string& path, int64_t size, std::string* error) override;
     bool closeOutput(Handle h, bool keep, std::string* error) override;
-    // Board locks live in this object: `heldElsewhere` names the lock keys
-    // that another program holds.
-    Handle lockBoard(const std::string& key) override;
+    // Board locks live in this object. A fake drive's identity is
+    // identityOf(letter); `heldElsewhere` names the identities whose lock
+    // another program holds, and a non-empty `lockFailure` makes every lock
+    // fail for that reason.
+    std::string boardIdentity(const std::string& path, std::string* error) override;
+    Handle lockBoard(const std::string& identity, std::string* error) override;
     void unlockBoard(Handle lock) override;
+    static std::string identityOf(char letter) { return std::string("volume-") + letter; }
     std::vector<std::string> heldElsewhere;
-    std::vector<std::string> locksHeld; // the keys this process holds now
+    std::vector<std::string> locksHeld; // the identities this process holds now
+    std::string lockFailure;
 
 private:
     struct OpenFile;

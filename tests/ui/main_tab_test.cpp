@@ -959,7 +959,7 @@ private slots:
         MainTab tab;
         tab.setFileDialogs(&dialogs);
         tab.push_info();
-        bench.fake.heldElsewhere = {corvane::boardLockKey("F")};
+        bench.fake.heldElsewhere = {corvane::test::FakePlatform::identityOf('F')};
         const QString busy = QStringLiteral(
             "The board is in use by another program; try again when it has finished.");
         int since = uitest::mark(tab.log());
@@ -974,7 +974,27 @@ private slots:
         QVERIFY(bench.fake.writesTo("CMD.CMD").empty());
         QCOMPARE(buttonState(tab), QStringLiteral("idle"));
 
+        // A lock the system refuses is not "in use": the reason is said.
         bench.fake.heldElsewhere.clear();
+        bench.fake.lockFailure = "Operation not permitted";
+        const QString refused =
+            QStringLiteral("The board cannot be reserved for this program "
+                           "(Operation not permitted); nothing was sent to it.");
+        for (const bool info : {true, false}) {
+            const int busyBefore = tab.log()->toPlainText().count(busy);
+            const int refusedBefore = tab.log()->toPlainText().count(refused);
+            bench.fake.clearEvents();
+            if (info) {
+                tab.push_info();
+            } else {
+                dialogs.answers = QStringList{tmp.filePath("refused.gb")};
+                tab.push_read_rom();
+            }
+            QCOMPARE(tab.log()->toPlainText().count(refused), refusedBefore + 1);
+            QCOMPARE(tab.log()->toPlainText().count(busy), busyBefore);
+            QVERIFY(bench.fake.writesTo("CMD.CMD").empty());
+        }
+        bench.fake.lockFailure.clear();
         corvane::vboard::BoardModel second(uitest::cartridge(gbImage(Mapper::Mbc1, 0x8000, 0)));
         corvane::vboard::attachBoard(bench.fake, 'G', second, "OTHER");
         since = uitest::mark(tab.log());
