@@ -45,7 +45,8 @@ private:
 };
 
 // Rows back to back, in an order the lookup depends on: the first row that
-// holds a code wins (revisions of one game share a code).
+// holds a code wins, unless the header's version picks one of its revisions
+// (revisions of one game share a code).
 class GbaGameTable {
 public:
     // A table over rowCount rows at rows (rowCount * 250 bytes), which must
@@ -62,6 +63,10 @@ public:
     // The index of the first row whose codes field contains code as a
     // substring (case-sensitive, anywhere in the field), or -1 when none does.
     int32_t find(std::string_view code) const;
+    // The row of that code for the header's version byte: the first row of
+    // the code whose title names that revision ("rev. 1" for version 1, no
+    // revision for version 0); the first row of the code when none does.
+    int32_t find(std::string_view code, int version) const;
 
 private:
     const uint8_t* rows_;

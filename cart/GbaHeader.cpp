@@ -19,6 +19,7 @@ constexpr int kGameCodeOffset = 0xAC;
 constexpr int kGameCodeSize = 4;
 constexpr int kMakerOffset = 0xB0;
 constexpr int kMakerSize = 2;
+constexpr int kVersionOffset = 0xBC; // the software version: 0, or the revision
 
 struct SaveKey {
     const char* key;
@@ -110,7 +111,7 @@ bool decodeGbaHeader(const uint8_t* block, GbaCartInfo& info, const GbaGameTable
                         : static_cast<std::size_t>(kGameCodeSize));
     // A game in no row leaves a blank record: empty texts, all sizes 0.
     GbaCartInfo found;
-    const int32_t index = isGameCode(code) ? table.find(code) : -1;
+    const int32_t index = isGameCode(code) ? table.find(code, block[kVersionOffset]) : -1;
     if (index >= 0) {
         const GbaGameRow row = table.row(index);
         found.title = text(row.title());

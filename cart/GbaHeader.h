@@ -29,8 +29,9 @@ struct GbaCartInfo {
 };
 
 // Checks the logo at 0x04 of block (the first bytes read from the cartridge;
-// at least 0xB0 of them) and looks the game code at 0xAC up in table: the
-// first row whose codes field contains the code. Returns false when the logo
+// at least 0xBD of them) and looks the game code at 0xAC up in table: the
+// row of that code for the software version at 0xBC (GbaGameTable::find).
+// Returns false when the logo
 // does not match, and then info is left exactly as it was. Returns true when
 // it matches, whether or not the game is found: info then holds the matching
 // row, or, when no row matched, empty texts and zero sizes (info.romSize is

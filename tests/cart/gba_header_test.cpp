@@ -17,10 +17,11 @@
 namespace corvane {
 namespace {
 
-constexpr size_t kHeaderEnd = 0xB0; // the decoder reads nothing past this
+constexpr size_t kHeaderEnd = 0xBD; // the decoder reads nothing past this
 
-std::vector<uint8_t> gbaBlock(const std::string& code) {
+std::vector<uint8_t> gbaBlock(const std::string& code, uint8_t version = 0) {
     std::vector<uint8_t> block(kHeaderEnd, 0x00);
+    block[0xBC] = version;
     std::memcpy(&block[kGbaLogoOffset], kGbaLogo, kGbaLogoSize);
     std::memcpy(&block[0xA0], "ADVANCEWARS", 11);
     std::memcpy(&block[0xAC], code.data(), std::min<size_t>(code.size(), 4));
@@ -141,23 +142,27 @@ TEST(GbaHeader, GamesOfTheBuiltInTable) {
     EXPECT_EQ(info.publisher, "Nintendo");
 }
 
-TEST(GbaHeader, ACodeInTwoRowsYieldsTheEarlier) {
-    const GbaGameTable& table = GbaGameTable::builtIn();
-    const int32_t first = table.find("AWRE");
-    ASSERT_GE(first, 0);
-    int32_t later = -1;
-    for (int32_t i = first + 1; i < table.rowCount() && later < 0; ++i) {
-        if (table.row(i).codes().find("AWRE") != std::string_view::npos) {
-            later = i;
-        }
+// Revisions of one game share a code; the header's version byte picks the
+// row of that revision, and a version the table does not list the first row.
+TEST(GbaHeader, TheVersionBytePicksTheRevision) {
+    const struct {
+        const char* code;
+        uint8_t version;
+        const char* title;
+    } cases[] = {
+        {"AWRE", 0, "Advance Wars (USA)"},
+        {"AWRE", 1, "Advance Wars (USA, rev. 1)"},
+        {"AWRE", 7, "Advance Wars (USA, rev. 1)"}, // not in the table: the first row
+        {"AXVE", 0, "Pok\xC3\xA9mon - Ruby Version (USA)"},
+        {"AXVE", 1, "Pok\xC3\xA9mon - Ruby Version (Europe, USA, rev. 1)"},
+        {"AXVE", 2, "Pok\xC3\xA9mon - Ruby Version (Europe, USA, rev. 2)"},
+        {"AXVP", 0, "Pok\xC3\xA9mon - Ruby Version (Europe, USA, rev. 2)"}, // no unrevised row
+    };
+    for (const auto& c : cases) {
+        GbaCartInfo info;
+        ASSERT_TRUE(decodeGbaHeader(gbaBlock(c.code, c.version).data(), info));
+        EXPECT_EQ(info.title, c.title) << c.code << " version " << int{c.version};
     }
-    ASSERT_GT(later, first) << "the table no longer holds AWRE twice";
-    EXPECT_NE(table.row(first).title(), table.row(later).title());
-
-    GbaCartInfo info;
-    ASSERT_TRUE(decodeGbaHeader(gbaBlock("AWRE").data(), info));
-    EXPECT_EQ(info.title, table.row(first).title());
-    EXPECT_EQ(info.title, "Advance Wars (USA, rev. 1)");
 }
 
 TEST(GbaHeader, GameNotInTheTableGivesABlankRecord) {
