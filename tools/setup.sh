@@ -4,7 +4,10 @@
 #  - installs the Debian packages the build, the tests and the virtual board need;
 #  - fetches Squirrel 3.1 from Debian's squirrel3 source package, checks both
 #    tarballs against known hashes, applies Debian's patches and leaves the
-#    source in third_party/squirrel3 for CMake to build as a static library.
+#    source in third_party/squirrel3 for CMake to build as a static library;
+#  - fetches SQLite from Debian 12's sqlite3 source package the same way and
+#    leaves its amalgamation (sqlite3.c, sqlite3.h) in third_party/sqlite3 for
+#    the Windows build (Linux builds use libsqlite3-dev).
 # Running it again only checks what is already there.
 set -euo pipefail
 
@@ -15,6 +18,12 @@ sq_orig="squirrel3_3.1.orig.tar.gz"
 sq_orig_sha="51942b8638a97b673e34ecf3ca50304996fa99bbdbfa7fe93d9744e6769b2f95"
 sq_debian="squirrel3_${sq_version}.debian.tar.xz"
 sq_debian_sha="b10cb376268a6d3c6339d7a72aa5905aa799b7bebf33c59bebc07a025f63aca9"
+sqlite_dir="$here/third_party/sqlite3"
+sqlite_version="3.40.1-2+deb12u2"
+sqlite_orig="sqlite3_3.40.1.orig.tar.xz"
+sqlite_orig_sha="aaa776260ab4dc976db34aa7891819484c8676b5b2783123ebc6301e2ca5d655"
+sqlite_debian="sqlite3_${sqlite_version}.debian.tar.xz"
+sqlite_debian_sha="0843bc12e4364076477935ce313a6d0796fd899a989ff18ebb6545540e10e4ca"
 
 packages=(
     build-essential cmake ninja-build pkg-config git patch xz-utils ca-certificates
@@ -25,6 +34,7 @@ packages=(
     libstb-dev
     xvfb xauth imagemagick
     zlib1g-dev libgcrypt20-dev libsqlite3-dev
+    tcl             # SQLite's amalgamation for the Windows build is made by its Tcl scripts
     g++-mingw-w64-x86-64 libz-mingw-w64-dev libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev
     clang-format
     dpkg-dev file   # cpack: the Debian package and its dependencies (dpkg-shlibdeps)
@@ -77,6 +87,56 @@ debian_mirrors() {
     } | sort -u
 }
 
+# Downloads the tarballs of a Debian source package into DIR and checks them
+# against known hashes: fetch_source PACKAGE VERSION SUITE DIR FILE SHA256...
+fetch_source() {
+    local package=$1 version=$2 suite=$3 dir=$4
+    shift 4
+    local lists
+    lists=$(mktemp -d)
+    mkdir -p "$lists/partial" "$dir"
+    local list="$lists/sources.list" m
+    : >"$list"
+    while read -r m; do
+        [ -n "$m" ] || continue
+        case "$m" in
+        *security*) echo "deb-src $m $suite-security main" >>"$list" ;;
+        *) echo "deb-src $m $suite main" >>"$list" ;;
+        esac
+    done < <(debian_mirrors)
+    [ -s "$list" ] || { echo "no Debian mirror found in the apt configuration" >&2; exit 1; }
+    local aptopts=(-o "Dir::Etc::sourcelist=$list" -o "Dir::Etc::sourceparts=-"
+        -o "Dir::State::Lists=$lists" -o "APT::Get::List-Cleanup=0"
+        -o "APT::Sandbox::User=root")
+    log "$package: fetching Debian source package $package $version"
+    apt-get "${aptopts[@]}" -qq update
+    # The .dsc may be missing from the pool; the tarballs still arrive.
+    (cd "$dir" && apt-get "${aptopts[@]}" -qq source --download-only "$package=$version" >/dev/null 2>&1) || true
+    rm -rf "$lists"
+    local sums=""
+    while [ $# -ge 2 ]; do
+        [ -f "$dir/$1" ] || {
+            echo "could not download the $package source tarballs" >&2
+            exit 1
+        }
+        sums+="$2  $1"$'\n'
+        shift 2
+    done
+    (cd "$dir" && printf '%s' "$sums" | sha256sum --check --quiet) || {
+        echo "$package tarballs do not match the expected hashes" >&2
+        exit 1
+    }
+}
+
+# Applies the patches a Debian source tree lists in debian/patches/series.
+apply_debian_patches() {
+    local top=$1 p
+    while read -r p; do
+        case "$p" in '' | '#'*) continue ;; esac
+        patch -d "$top" -p1 --quiet <"$top/debian/patches/$p"
+    done <"$top/debian/patches/series"
+}
+
 fetch_squirrel() {
     if system_squirrel; then
         log "Squirrel: using the system's library"
@@ -89,44 +149,14 @@ fetch_squirrel() {
     local work
     work=$(mktemp -d)
     trap 'rm -rf "$work"' RETURN
-    mkdir -p "$work/lists/partial" "$work/dl"
-    local list="$work/sources.list" m suite
-    : >"$list"
-    while read -r m; do
-        [ -n "$m" ] || continue
-        case "$m" in
-        *security*) suite="trixie-security" ;;
-        *) suite="trixie" ;;
-        esac
-        echo "deb-src $m $suite main" >>"$list"
-    done < <(debian_mirrors)
-    [ -s "$list" ] || { echo "no Debian mirror found in the apt configuration" >&2; exit 1; }
-    local aptopts=(-o "Dir::Etc::sourcelist=$list" -o "Dir::Etc::sourceparts=-"
-        -o "Dir::State::Lists=$work/lists" -o "APT::Get::List-Cleanup=0"
-        -o "APT::Sandbox::User=root")
-    log "Squirrel: fetching Debian source package squirrel3 $sq_version"
-    apt-get "${aptopts[@]}" -qq update
-    # The .dsc may be missing from the pool; the two tarballs still arrive.
-    (cd "$work/dl" && apt-get "${aptopts[@]}" -qq source --download-only "squirrel3=$sq_version" >/dev/null 2>&1) || true
-    [ -f "$work/dl/$sq_orig" ] && [ -f "$work/dl/$sq_debian" ] || {
-        echo "could not download the squirrel3 source tarballs" >&2
-        exit 1
-    }
-    (cd "$work/dl" && printf '%s  %s\n%s  %s\n' "$sq_orig_sha" "$sq_orig" "$sq_debian_sha" "$sq_debian" |
-        sha256sum --check --quiet) || {
-        echo "squirrel3 tarballs do not match the expected hashes" >&2
-        exit 1
-    }
+    fetch_source squirrel3 "$sq_version" trixie "$work/dl" \
+        "$sq_orig" "$sq_orig_sha" "$sq_debian" "$sq_debian_sha"
     mkdir -p "$work/src"
     tar xzf "$work/dl/$sq_orig" -C "$work/src"
     local top
     top=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d | head -n 1)
     tar xJf "$work/dl/$sq_debian" -C "$top"
-    local p
-    while read -r p; do
-        case "$p" in '' | '#'*) continue ;; esac
-        patch -d "$top" -p1 --quiet <"$top/debian/patches/$p"
-    done <"$top/debian/patches/series"
+    apply_debian_patches "$top"
     rm -rf "$sq_dir"
     mkdir -p "$(dirname "$sq_dir")"
     mv "$top" "$sq_dir"
@@ -134,5 +164,38 @@ fetch_squirrel() {
     log "Squirrel: source ready in third_party/squirrel3"
 }
 
+# The source package holds SQLite's source tree, not its amalgamation: its
+# own build makes sqlite3.c and sqlite3.h (configured for this machine; the
+# amalgamation itself is the same for every target).
+fetch_sqlite() {
+    if [ -f "$sqlite_dir/.corvane-ready" ] && [ "$(cat "$sqlite_dir/.corvane-ready")" = "$sqlite_version" ]; then
+        log "SQLite: amalgamation ready in third_party/sqlite3"
+        return
+    fi
+    local work
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' RETURN
+    fetch_source sqlite3 "$sqlite_version" bookworm "$work/dl" \
+        "$sqlite_orig" "$sqlite_orig_sha" "$sqlite_debian" "$sqlite_debian_sha"
+    mkdir -p "$work/src"
+    tar xJf "$work/dl/$sqlite_orig" -C "$work/src"
+    local top
+    top=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+    tar xJf "$work/dl/$sqlite_debian" -C "$top"
+    apply_debian_patches "$top"
+    log "SQLite: making the amalgamation"
+    mkdir -p "$work/bld"
+    (cd "$work/bld" && "$top/configure" --disable-tcl >/dev/null && make sqlite3.c >/dev/null) || {
+        echo "SQLite's amalgamation could not be made" >&2
+        exit 1
+    }
+    rm -rf "$sqlite_dir"
+    mkdir -p "$sqlite_dir"
+    cp "$work/bld/sqlite3.c" "$work/bld/sqlite3.h" "$sqlite_dir/"
+    echo "$sqlite_version" >"$sqlite_dir/.corvane-ready"
+    log "SQLite: amalgamation ready in third_party/sqlite3"
+}
+
 install_packages
 fetch_squirrel
+fetch_sqlite

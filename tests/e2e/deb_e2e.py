@@ -106,7 +106,7 @@ class DebPackage(unittest.TestCase):
         with open(os.path.join(doc, "THIRD-PARTY-NOTICES.txt"), encoding="utf-8") as f:
             notices = f.read()
         for name in ("Squirrel", "stb_image_write", "CC0-1.0", "zlib", "Libgcrypt",
-                     "LGPL-2.1-or-later", "Qt", "LGPL-3.0"):
+                     "LGPL-2.1-or-later", "SQLite", "Qt", "LGPL-3.0"):
             self.assertIn(name, notices)
         with gzip.open(os.path.join(doc, "changelog.gz"), "rt", encoding="utf-8") as f:
             self.assertTrue(f.readline().startswith("corvane (%s) " % ARGS.version))
