@@ -45,9 +45,10 @@ PREFIX = None
 NON_ASCII = "Spielst\u00e4nde \u5b58\u6863"
 
 
-# The DLLs every Windows has.
+# The DLLs every Windows has (ole32.dll: CoTaskMemFree, which frees a known
+# folder's path).
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll", "ws2_32.dll",
-               "msvcrt.dll"}
+               "msvcrt.dll", "ole32.dll"}
 
 
 def read(path):
