@@ -158,6 +158,9 @@ public:
         board_.erase(h);
         return inner_.closeOutput(h, keep, error);
     }
+    bool createNew(const std::string& p, bool* exists, std::string* error) override {
+        return inner_.createNew(p, exists, error);
+    }
     std::string boardIdentity(const std::string& path, std::string* error) override {
         return inner_.boardIdentity(path, error);
     }

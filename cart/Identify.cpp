@@ -85,6 +85,17 @@ CartridgeReport identifyCartridge() {
         report.identity = identityOf(0, block.data());
         return report;
     }
+    // Erased flash reads 0xFF, and so does an empty slot: only a chip that
+    // answers its query tells a blank flash cartridge.
+    if (std::all_of(block.begin(), block.end(), [](uint8_t b) { return b == 0xFF; })) {
+        const FlashProbe chip = probeGbFlash();
+        if (chip.answered) {
+            report.outcome = Outcome::Unrecognised;
+            report.blankFlash = true;
+            report.flashChip = chip;
+            return report;
+        }
+    }
 
     if (selectGbaMode() <= 0) {
         report.outcome = Outcome::GbaInitFailed;

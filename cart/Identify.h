@@ -40,51 +40,6 @@ CartridgeIdentity identityOf(int system, const uint8_t* block);
 // and tells what it shows; false when the read failed.
 bool readCartridgeIdentity(int system, CartridgeIdentity* out);
 
-struct CartridgeReport {
-    enum class Outcome {
-        NoBoard,       // no board drive found
-        BoardBusy,     // another program holds the board
-        LockFailed,    // the board's lock could not be taken: lockFailure says why
-        GbInitFailed,  // the GB/GBC mode selection did not reach the board
-        GbReadFailed,  // the GB/GBC header read gave anything but 8 KiB
-        GbaInitFailed, // the GBA mode selection did not reach the board
-        GbaReadFailed, // the GBA header read gave anything but 8 KiB, or a read of
-                       // the ROM size probe failed
-        Gb,            // a GB/GBC cartridge: gb holds its header
-        Gba,           // a GBA cartridge found in the game table: gba holds its row
-        GbaUnknown,    // a GBA header whose game is not in the table: gbaHeader
-                       // holds its fields, romProbe the ROM size found on the bus
-        Unrecognised,  // neither header recognised (no cartridge, dirty contact, ...)
-    };
-    Outcome outcome = Outcome::NoBoard;
-    std::string volumeLabel; // the board drive's label (from the scan)
-    std::string firmware;    // the board's firmware name (from the scan)
-    std::string drive;       // where the board is: drive letter or mount point
-    std::string lockFailure; // LockFailed only: what failed, in the system's words
-    GbCartInfo gb;
-    GbaCartInfo gba;
-    CartridgeIdentity identity; // set for Gb, Gba, GbaUnknown and Unrecognised
-    // The header block read twice gave the same bytes; false points to an
-    // unstable connection (dirty contacts).
-    bool connectionStable = true;
-    GbaHeaderFields gbaHeader; // every accepted GBA header
-    GbaRomSizeProbe romProbe;  // GbaUnknown only
-};
-
-constexpr int32_t kHeaderBlockSize = 0x2000;
-
-CartridgeReport identifyCartridge();
-
-// The ROM size probe through the GBA access operations (GBA mode must be
-// selected).
-GbaRomSizeProbe probeGbaRomSize();
-
-// Reads romSize bytes of ROM through the GBA access operations (GBA mode must
-// be selected) in 1 MiB pieces, calling progress(done, romSize) after each,
-// and looks for the save library's ID in them. False when a read fails.
-bool scanGbaSaveId(int32_t romSize, GbaSaveScan& scan,
-                   const std::function<void(int32_t done, int32_t total)>& progress = {});
-
 // The Common Flash Interface query of a GB/GBC flash cartridge, issued with
 // the GB/GBC access operations (GB/GBC mode must be selected): enter the query
 // with 0x98 at 0xAA, read 128 bytes from 0, return to read mode with 0xF0.
@@ -102,6 +57,57 @@ struct FlashProbe {
     int64_t sizeBytes() const;
 };
 
+struct CartridgeReport {
+    enum class Outcome {
+        NoBoard,       // no board drive found
+        BoardBusy,     // another program holds the board
+        LockFailed,    // the board's lock could not be taken: lockFailure says why
+        GbInitFailed,  // the GB/GBC mode selection did not reach the board
+        GbReadFailed,  // the GB/GBC header read gave anything but 8 KiB
+        GbaInitFailed, // the GBA mode selection did not reach the board
+        GbaReadFailed, // the GBA header read gave anything but 8 KiB, or a read of
+                       // the ROM size probe failed
+        Gb,            // a GB/GBC cartridge: gb holds its header
+        Gba,           // a GBA cartridge found in the game table: gba holds its row
+        GbaUnknown,    // a GBA header whose game is not in the table: gbaHeader
+                       // holds its fields, romProbe the ROM size found on the bus
+        Unrecognised,  // neither header recognised (no cartridge, dirty contact, a
+                       // blank flash cartridge: blankFlash)
+    };
+    Outcome outcome = Outcome::NoBoard;
+    std::string volumeLabel; // the board drive's label (from the scan)
+    std::string firmware;    // the board's firmware name (from the scan)
+    std::string drive;       // where the board is: drive letter or mount point
+    std::string lockFailure; // LockFailed only: what failed, in the system's words
+    GbCartInfo gb;
+    GbaCartInfo gba;
+    CartridgeIdentity identity; // set for Gb, Gba, GbaUnknown and Unrecognised
+    // The header block read twice gave the same bytes; false points to an
+    // unstable connection (dirty contacts).
+    bool connectionStable = true;
+    GbaHeaderFields gbaHeader; // every accepted GBA header
+    GbaRomSizeProbe romProbe;  // GbaUnknown only
+    // Unrecognised: the GB/GBC bus read erased (all 0xFF) and a flash chip
+    // answered there: a blank flash cartridge, and its chip.
+    bool blankFlash = false;
+    FlashProbe flashChip;
+};
+
+constexpr int32_t kHeaderBlockSize = 0x2000;
+
+CartridgeReport identifyCartridge();
+
+// The ROM size probe through the GBA access operations (GBA mode must be
+// selected).
+GbaRomSizeProbe probeGbaRomSize();
+
+// Reads romSize bytes of ROM through the GBA access operations (GBA mode must
+// be selected) in 1 MiB pieces, calling progress(done, romSize) after each,
+// and looks for the save library's ID in them. False when a read fails.
+bool scanGbaSaveId(int32_t romSize, GbaSaveScan& scan,
+                   const std::function<void(int32_t done, int32_t total)>& progress = {});
+
+// See FlashProbe.
 FlashProbe probeGbFlash();
 
 } // namespace corvane

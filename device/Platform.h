@@ -66,6 +66,12 @@ public:
     // reason, when the bytes could not be put in place. After a failed
     // write, error gets the system's reason for it either way.
     virtual bool closeOutput(Handle h, bool keep, std::string* error) = 0;
+    // Creates an empty file of a name that nothing holds yet, never through a
+    // symbolic link: the name is then the caller's alone, since no other
+    // program's createNew of it succeeds (fill it with openOutput). False with
+    // *exists set when the name is taken, or with the system's reason in
+    // *error.
+    virtual bool createNew(const std::string& path, bool* exists, std::string* error) = 0;
 
     // The lock that keeps other programs off a board (see BoardLock): a lock
     // of the system that every program of ours honours, whatever user runs

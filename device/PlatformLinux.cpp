@@ -494,6 +494,18 @@ public:
         return true;
     }
 
+    bool createNew(const std::string& path, bool* exists, std::string* error) override {
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        *exists = fd < 0 && errno == EEXIST;
+        if (fd < 0) {
+            *error = path + ": " + std::strerror(errno);
+            return false;
+        }
+        ::close(fd);
+        return true;
+    }
+
     std::string boardIdentity(const std::string& path, std::string* error) override {
         // The device number of the file system: one per mounted volume, the
         // same through every path, link or bind mount that reaches it.

@@ -314,6 +314,21 @@ public:
         return placed;
     }
 
+    bool createNew(const std::string& path, bool* exists, std::string* error) override {
+        // CREATE_NEW fails on any name that exists, a link included.
+        const HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD err = GetLastError();
+            *exists = err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS;
+            *error = path + ": " + systemMessage(err);
+            return false;
+        }
+        *exists = false;
+        CloseHandle(h);
+        return true;
+    }
+
     std::string boardIdentity(const std::string& path, std::string* error) override {
         // The volume's GUID path ("\\?\Volume{...}\"): one per mounted
         // volume, the same through its drive letter and every folder it is

@@ -4,6 +4,7 @@
 // and what a ROM dump is reported with.
 #include "ops/OperationRun.h"
 
+#include "cart/ClockBlock.h"
 #include "cart/Controllers.h"
 #include "cart/KnownDumps.h"
 #include "device/Checksums.h"
@@ -15,6 +16,7 @@
 #include "ops/Vault.h"
 #include "script/ScriptHost.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -96,15 +98,19 @@ uint8_t keptBitsOf(const OperationRun& run) {
 // they are, so a front end reading them meanwhile sees nothing change.
 class ReadBack final : public ScriptWorker {
 public:
-    ReadBack(OperationRun& run, int32_t readOperation, uint8_t* into, int32_t size) : run_(run) {
+    ReadBack(OperationRun& run, int32_t readOperation, uint8_t* into, int32_t size,
+             int32_t clockRegisters)
+        : run_(run) {
         operation = readOperation;
         romSize = readOperation == kGbReadRom || readOperation == kGbaReadRom ? size : run.romSize;
         ramSize = run.ramSize;
         ramType = run.ramType;
         flash16Bit = run.flash16Bit;
-        clockBytes = 0; // the save alone: a clock moves on by itself
+        // A clock moves on by itself: its registers are read only for the
+        // vault's copy, never compared.
+        clockBytes = clockRegisters;
         transferBuf = into;
-        transferSize = size;
+        transferSize = size + clockRegisters;
         pollDelayHook = run.pollDelayHook;
         muteRunnerMessages = true;
     }
@@ -121,25 +127,36 @@ private:
 
 } // namespace
 
-bool OperationRun::readAgain(int32_t readOperation, uint8_t* into, int32_t size) {
-    ReadBack reader(*this, readOperation, into, size);
+bool OperationRun::readAgain(int32_t readOperation, uint8_t* into, int32_t size,
+                             int32_t clockRegisters) {
+    ReadBack reader(*this, readOperation, into, size, clockRegisters);
     const bool ok = runScript(reader);
-    if (ok && reader.transferPos < size) {
-        std::memset(into + reader.transferPos, 0, static_cast<size_t>(size - reader.transferPos));
+    const int32_t total = size + clockRegisters;
+    if (ok && reader.transferPos < total) {
+        std::memset(into + reader.transferPos, 0, static_cast<size_t>(total - reader.transferPos));
     }
     return ok;
 }
 
 bool OperationRun::keepSaveInVault(int32_t n) {
     say(msg::kVaultReading);
+    // A clock cartridge's copy ends in the clock's block, made from the
+    // registers of the first read (a clock ticks between the reads).
+    const ClockKind withClock = operation != kGbWriteSave  ? ClockKind::None
+                                : clock != ClockKind::None ? clock
+                                                           : cartridgeClock;
+    const int32_t registers = withClock != ClockKind::None ? clockRegisterBytes(withClock) : 0;
+    const int32_t block = withClock != ClockKind::None ? clockBlockBytes(withClock) : 0;
+    const auto room = static_cast<size_t>(n + std::max(registers, block));
     TransferBuffer first;
     TransferBuffer second;
-    if (!first.allocate(static_cast<size_t>(n)) || !second.allocate(static_cast<size_t>(n))) {
+    if (!first.allocate(room) || !second.allocate(room)) {
         say(msg::kNoMemory, {std::to_string(n)});
         return false;
     }
     const int32_t read = readOf(operation);
-    if (!readAgain(read, first.data(), n) || !readAgain(read, second.data(), n)) {
+    if (!readAgain(read, first.data(), n, registers) ||
+        !readAgain(read, second.data(), n, registers)) {
         return false;
     }
     const Difference d = compare(first.data(), second.data(), n);
@@ -147,41 +164,51 @@ bool OperationRun::keepSaveInVault(int32_t n) {
         say(msg::kVaultDiffers, {std::to_string(d.count), hex(static_cast<uint64_t>(d.first))});
         return false;
     }
+    if (block != 0) {
+        const std::vector<uint8_t> bytes =
+            clockBlockFromRegisters(withClock, first.data() + n, unixTimeNow());
+        std::memcpy(first.data() + n, bytes.data(), bytes.size());
+    }
     CartridgeIdentity id;
     readCartridgeIdentity(operation >= kGbaReadRom ? 1 : 0, &id);
-    std::string path;
+    vault::Stored stored;
     std::string error;
-    if (!vault::store(vaultRoot, vault::vaultTitle(id), first.data(), static_cast<size_t>(n), &path,
-                      &error)) {
+    // The file written may itself be a copy in the vault (a restore): it
+    // stays whatever the pruning.
+    if (!vault::store(vaultRoot, vault::identityOf(id), first.data(),
+                      static_cast<size_t>(n + block), userFile, &stored, &error)) {
         say(msg::kVaultFailed, {error});
         return false;
     }
-    outcome_.vaultCopy = path;
-    say(msg::kVaultStored, {path});
-    recordVaultCopy(id, path, first.data(), n);
+    outcome_.vaultCopy = stored.path;
+    say(msg::kVaultStored, {stored.path});
+    recordVaultCopy(id, stored, first.data(), n, block);
     return true;
 }
 
-void OperationRun::recordVaultCopy(const CartridgeIdentity& id, const std::string& path,
-                                   const uint8_t* data, int32_t n) {
+void OperationRun::recordVaultCopy(const CartridgeIdentity& id, const vault::Stored& stored,
+                                   const uint8_t* data, int32_t n, int32_t clockBlock) {
     if (cataloguePath.empty()) {
         return;
     }
     // The copy is safe in the vault whatever happens here: a catalogue that
     // cannot take it costs the collection's listing a line, not the write.
+    const std::string readable = vault::identityOf(id).readable;
+    const std::string title = readable.empty() ? stored.folder : readable;
     catalogue::Cartridge cart;
     if (id.system >= 0) {
         cart.identity = catalogue::identityKey(id);
-        cart.title = vault::vaultTitle(id);
+        cart.title = title;
         cart.system = backup::systemName(id);
         cart.saveSize = n;
     }
     catalogue::VaultCopy copy;
-    copy.title = vault::vaultTitle(id);
+    copy.title = title;
     copy.time = catalogue::utcNow();
-    copy.path = path;
-    copy.size = n;
-    copy.sha256 = sha256Hex(data, static_cast<size_t>(n));
+    copy.path = stored.path;
+    // The copy's file: the save, then a clock cartridge's clock block.
+    copy.size = n + clockBlock;
+    copy.sha256 = sha256Hex(data, static_cast<size_t>(n + clockBlock));
     catalogue::Catalogue cat;
     std::string error;
     if (!cat.open(cataloguePath, &error) || !cat.addVaultCopy(cart, copy, &error)) {
@@ -197,6 +224,9 @@ bool OperationRun::verifyWritten(int32_t n) {
         return false;
     }
     if (!readAgain(readOf(operation), back.data(), n)) {
+        if (cancelFlag.load() == 0) {
+            say(msg::kVerifyReadFailed);
+        }
         return false;
     }
     const uint8_t kept = keptBitsOf(*this);

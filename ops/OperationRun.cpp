@@ -140,15 +140,26 @@ int OperationRun::cancelledOr(int err, Step step) {
         case Step::Keeping:
             say(msg::kCancelledUntouched);
             break;
-        case Step::Writing:
-            say(operation == kGbWriteRom ? msg::kCancelledRom : msg::kCancelledSave);
-            break;
         case Step::Verifying:
             say(msg::kCancelledVerify);
             break;
         }
     }
     return finish(err);
+}
+
+int OperationRun::stoppedWriting() {
+    outcome_.partlyWritten = true;
+    if (cancelFlag.load() != 0) {
+        say(operation == kGbWriteRom ? msg::kCancelledRom : msg::kCancelledSave);
+    } else {
+        say(operation == kGbWriteRom || operation == kGbaWriteRom ? msg::kFailedRom
+                                                                  : msg::kFailedSave);
+    }
+    if (!outcome_.vaultCopy.empty()) {
+        say(msg::kRestoreFrom, {outcome_.vaultCopy, outcome_.vaultCopy});
+    }
+    return finish(0);
 }
 
 bool OperationRun::flashFits(int32_t size) {
@@ -296,7 +307,7 @@ int OperationRun::execute() {
     }
 
     if (!runScript(*this)) {
-        return cancelledOr(0, writesCartridge ? Step::Writing : Step::Reading);
+        return writesCartridge ? stoppedWriting() : cancelledOr(0, Step::Reading);
     }
     const char* const finished = finishMessage;
     if (writesCartridge) {

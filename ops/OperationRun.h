@@ -27,6 +27,7 @@
 #include "cart/Identify.h"
 #include "device/Link.h"
 #include "ops/TransferBuffer.h"
+#include "ops/Vault.h"
 #include "script/ScriptWorker.h"
 
 #include <cstdint>
@@ -63,6 +64,12 @@ public:
     // clock from it, moved on by the time since the block was written
     // (cart/ClockBlock.h). Verification and the vault copy cover the save.
     ClockKind clock = ClockKind::None;
+    // GB/GBC save writes: the clock the cartridge's header names (the
+    // controller's kind; ClockKind::None: none). The vault copy of the save
+    // then ends in the clock's block, as a dump with the clock does, so that
+    // the copy written back with the clock puts it back too. `clock`, when
+    // set, stands for it.
+    ClockKind cartridgeClock = ClockKind::None;
     // A save or ROM write is read back and compared with the file.
     bool verifyAfterWrite = false;
     // A ROM dump is read twice; reads that differ fail the dump. (A save
@@ -103,9 +110,13 @@ public:
         // checksums hold. False: nothing checked them (the run then says so).
         bool confirmed = false;
         // A write: whether the data read back equal the file (unset: not
-        // verified); a save write: the vault copy of the save it replaced.
+        // verified); a save write: the vault copy of the save it replaced
+        // (empty when none was stored).
         std::optional<bool> verified;
         std::string vaultCopy;
+        // A write that failed or was cancelled after it had begun: the
+        // cartridge's save or ROM is now partly written.
+        bool partlyWritten = false;
     };
     const Outcome& outcome() const { return outcome_; }
 
@@ -131,12 +142,15 @@ protected:
 
 private:
     // What a cancellation leaves behind, by the step it stopped.
-    enum class Step { Reading, Keeping, Writing, Verifying };
+    enum class Step { Reading, Keeping, Verifying };
 
     bool allocateTransfer(int32_t size);
     void releaseTransfer();
     int finish(int err);
     int cancelledOr(int err, Step step);
+    // A write that stopped part-way, failed or cancelled: what the cartridge
+    // now holds, and for a save where the one it replaced is.
+    int stoppedWriting();
     // Before a GB flash erases anything: a ROM file of `size` bytes that is
     // not empty, a flash chip that answers, and room for the file in it.
     bool flashFits(int32_t size);
@@ -149,11 +163,12 @@ private:
     // Runs the script's read of the same memory (the dump of a ROM write,
     // the save dump of a save write, the ROM dump again) into `into`, with
     // the runner's own lines left out. False when it failed.
-    bool readAgain(int32_t readOperation, uint8_t* into, int32_t size);
+    // `clockRegisters` bytes of clock registers follow the memory read.
+    bool readAgain(int32_t readOperation, uint8_t* into, int32_t size, int32_t clockRegisters = 0);
     // The save in the cartridge, read twice alike, into the vault.
     bool keepSaveInVault(int32_t n);
-    void recordVaultCopy(const CartridgeIdentity& id, const std::string& path, const uint8_t* data,
-                         int32_t n);
+    void recordVaultCopy(const CartridgeIdentity& id, const vault::Stored& stored,
+                         const uint8_t* data, int32_t n, int32_t clockBlock);
     // The written data read back and compared with the transfer buffer.
     bool verifyWritten(int32_t n);
     // The second read of a dump, where one is due: a save always, a ROM when

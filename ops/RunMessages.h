@@ -76,6 +76,19 @@ inline constexpr const char* kCancelledRom =
 inline constexpr const char* kCancelledVerify = QT_TRANSLATE_NOOP(
     "FamicomThread", "Cancelled while verifying: the data were written but not checked.");
 
+// A write that stopped part-way, and where the save it replaced is.
+inline constexpr const char* kFailedSave = QT_TRANSLATE_NOOP(
+    "FamicomThread", "The write failed part-way: the cartridge's save is now partly written.");
+inline constexpr const char* kFailedRom = QT_TRANSLATE_NOOP(
+    "FamicomThread", "The write failed part-way: the cartridge's ROM is now partly written; "
+                     "flash the file again.");
+inline constexpr const char* kRestoreFrom = QT_TRANSLATE_NOOP(
+    "FamicomThread", "The save it held is kept in the vault: %1. To put it back, write that file "
+                     "into the cartridge (corvane-cli vault restore \"%2\").");
+inline constexpr const char* kVerifyReadFailed = QT_TRANSLATE_NOOP(
+    "FamicomThread", "The write itself completed, but reading the data back to verify them "
+                     "failed: the data were written but not checked.");
+
 // Checks of a ROM dump.
 inline constexpr const char* kCrc = QT_TRANSLATE_NOOP("FamicomThread", "CRC-32: %1");
 inline constexpr const char* kSha1 = QT_TRANSLATE_NOOP("FamicomThread", "SHA-1: %1");

@@ -223,6 +223,22 @@
         <source>The vault copy is kept, but the catalogue could not record it (%1).</source>
         <translation>存档库副本已保存，但目录无法记录它（%1）。</translation>
     </message>
+    <message>
+        <source>The write failed part-way: the cartridge&apos;s save is now partly written.</source>
+        <translation>写入中途失败：卡带的存档现在只写入了一部分。</translation>
+    </message>
+    <message>
+        <source>The write failed part-way: the cartridge&apos;s ROM is now partly written; flash the file again.</source>
+        <translation>写入中途失败：卡带的 ROM 现在只写入了一部分；请重新烧录该文件。</translation>
+    </message>
+    <message>
+        <source>The save it held is kept in the vault: %1. To put it back, write that file into the cartridge (corvane-cli vault restore &quot;%2&quot;).</source>
+        <translation>卡带原来的存档保存在存档库中：%1。要恢复它，请将该文件写入卡带（corvane-cli vault restore &quot;%2&quot;）。</translation>
+    </message>
+    <message>
+        <source>The write itself completed, but reading the data back to verify them failed: the data were written but not checked.</source>
+        <translation>写入本身已完成，但读回数据进行校验时失败：数据已写入，但未经校验。</translation>
+    </message>
 </context>
 <context>
     <name>FirmwareUpdateTab</name>
@@ -338,6 +354,26 @@ Install %2 anyway?</source>
     <message>
         <source>RAM Size: </source>
         <translation>RAM 容量：</translation>
+    </message>
+    <message>
+        <source>A blank GB/GBC flash cartridge (nothing written in it yet).</source>
+        <translation>空白的 GB/GBC 闪存卡带（其中尚未写入任何内容）。</translation>
+    </message>
+    <message>
+        <source>Flash chip: </source>
+        <translation>闪存芯片：</translation>
+    </message>
+    <message>
+        <source>16 bits wide</source>
+        <translation>16 位宽</translation>
+    </message>
+    <message>
+        <source>8 bits wide</source>
+        <translation>8 位宽</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>，</translation>
     </message>
     <message>
         <source>Can not auto detect cartridge information.</source>

@@ -223,6 +223,22 @@
         <source>The vault copy is kept, but the catalogue could not record it (%1).</source>
         <translation>保管庫のコピーは保存されましたが、カタログに記録できませんでした（%1）。</translation>
     </message>
+    <message>
+        <source>The write failed part-way: the cartridge&apos;s save is now partly written.</source>
+        <translation>書き込みが途中で失敗しました：カートリッジのセーブは一部だけ書き込まれた状態です。</translation>
+    </message>
+    <message>
+        <source>The write failed part-way: the cartridge&apos;s ROM is now partly written; flash the file again.</source>
+        <translation>書き込みが途中で失敗しました：カートリッジの ROM は一部だけ書き込まれた状態です。ファイルをもう一度書き込んでください。</translation>
+    </message>
+    <message>
+        <source>The save it held is kept in the vault: %1. To put it back, write that file into the cartridge (corvane-cli vault restore &quot;%2&quot;).</source>
+        <translation>元のセーブは保管庫にあります：%1。元に戻すには、そのファイルをカートリッジに書き込んでください（corvane-cli vault restore &quot;%2&quot;）。</translation>
+    </message>
+    <message>
+        <source>The write itself completed, but reading the data back to verify them failed: the data were written but not checked.</source>
+        <translation>書き込み自体は完了しましたが、検証のための読み戻しに失敗しました：データは書き込まれましたが、確認されていません。</translation>
+    </message>
 </context>
 <context>
     <name>FirmwareUpdateTab</name>
@@ -338,6 +354,26 @@ Install %2 anyway?</source>
     <message>
         <source>RAM Size: </source>
         <translation>RAM サイズ：</translation>
+    </message>
+    <message>
+        <source>A blank GB/GBC flash cartridge (nothing written in it yet).</source>
+        <translation>空の GB/GBC フラッシュカートリッジです（まだ何も書き込まれていません）。</translation>
+    </message>
+    <message>
+        <source>Flash chip: </source>
+        <translation>フラッシュチップ：</translation>
+    </message>
+    <message>
+        <source>16 bits wide</source>
+        <translation>16 ビット幅</translation>
+    </message>
+    <message>
+        <source>8 bits wide</source>
+        <translation>8 ビット幅</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>、</translation>
     </message>
     <message>
         <source>Can not auto detect cartridge information.</source>

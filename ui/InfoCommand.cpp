@@ -105,6 +105,18 @@ void MainTab::push_info() {
     }
     case Outcome::Unrecognised:
         infoIdentity_ = report.identity;
+        if (report.blankFlash) {
+            // Nothing written in it yet: Write ROM programs it.
+            const corvane::FlashProbe& chip = report.flashChip;
+            QString text = chip.wide16 ? tr("16 bits wide") : tr("8 bits wide");
+            if (chip.sizeBytes() != 0) {
+                text += tr(", ") + kilobytes(static_cast<int32_t>(chip.sizeBytes())) + tr("KB");
+            }
+            info(tr("A blank GB/GBC flash cartridge (nothing written in it yet)."));
+            info(tr("Flash chip: ") + text);
+            settingsPanel->switchSystem(0);
+            break;
+        }
         info(tr("Can not auto detect cartridge information."));
         info(tr("Maybe no cartridge is inserted, or it is a blank cartridge."));
         info(tr("Also try:"));

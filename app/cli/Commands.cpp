@@ -135,6 +135,20 @@ int runThroughStdio(const Options& o) {
     return runBoardCommand(through, false);
 }
 
+// A path as the system's shell takes it back: in double quotes on Windows
+// (a name holds no '"' there), else in single quotes.
+std::string shellQuoted(const std::string& path) {
+#ifdef _WIN32
+    return "\"" + path + "\"";
+#else
+    std::string quoted = "'";
+    for (const char c : path) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+#endif
+}
+
 } // namespace
 
 int runCommand(const Options& o) {
@@ -248,7 +262,7 @@ int runBoardCommand(const Options& o, bool restore) {
         return 1;
     }
     if (o.command == Command::Info) {
-        if (report.outcome == CartridgeReport::Outcome::Unrecognised) {
+        if (report.outcome == CartridgeReport::Outcome::Unrecognised && !report.blankFlash) {
             fail("no cartridge recognised");
             return 1;
         }
@@ -308,6 +322,7 @@ int runBoardCommand(const Options& o, bool restore) {
     run.ramSize = ramSize;
     run.ramType = settings.ramType;
     run.clock = clock;
+    run.cartridgeClock = settings.cartridgeClock;
     // The run checks that the cartridge is still the one identified, unless
     // the system was forced against what its header says.
     if (!o.system || *o.system == report.identity.system) {
@@ -362,9 +377,33 @@ int runBoardCommand(const Options& o, bool restore) {
     cancelTarget = nullptr;
     progress.clear();
 
+    const bool rom = o.command == Command::DumpRom || o.command == Command::Flash;
+    const OperationRun::Outcome& r = run.outcome();
+    // The copy the vault kept, when it is still there (the user may have
+    // moved it meanwhile).
+    const bool kept = !r.vaultCopy.empty() && fs::is_regular_file(fs::u8path(r.vaultCopy), ec);
+    Json& out = jsonResult();
+    if (save && writing) {
+        if (kept) {
+            out.set("vault", r.vaultCopy);
+        } else {
+            out.setNull("vault");
+        }
+    }
     if (run.result != 1) {
         const std::string reason = log.reason();
-        fail(reason.empty() ? "the operation failed" : "the operation failed: " + reason);
+        std::string message =
+            reason.empty() ? "the operation failed" : "the operation failed: " + reason;
+        if (r.partlyWritten) {
+            out.set("partly_written", true);
+            message += rom ? "; the cartridge's ROM is now partly written: flash the file again"
+                           : "; the cartridge's save is now partly written";
+            if (!rom && kept) {
+                message += "; to put the old save back: corvane-cli vault restore " +
+                           shellQuoted(r.vaultCopy);
+            }
+        }
+        fail(message);
         return 1;
     }
     if (!writing && !o.quiet) {
@@ -375,10 +414,7 @@ int runBoardCommand(const Options& o, bool restore) {
     if (!writing) {
         std::printf("Wrote %s\n", shownName(o.file).c_str());
     }
-    const bool rom = o.command == Command::DumpRom || o.command == Command::Flash;
     std::printf("Success: %s\n", summary(rom ? run.romSize : run.ramSize, seconds).c_str());
-    const OperationRun::Outcome& r = run.outcome();
-    Json& out = jsonResult();
     out.set("file", shownName(o.file));
     if (!writing) {
         out.set("size", r.size).set("crc32", crc32Text(r.crc32)).set("sha1", r.sha1);
@@ -407,9 +443,6 @@ int runBoardCommand(const Options& o, bool restore) {
         } else {
             out.setNull("verified");
         }
-    }
-    if (save && writing) {
-        out.set("vault", r.vaultCopy);
     }
     return 0;
 }

@@ -27,9 +27,10 @@ Commands:
   flash FILE        program the ROM image FILE into a GB/GBC flash cartridge
   list              list every board attached: drive, label, firmware
   update-firmware   bring the board's firmware to the one this program carries
-  vault list        every copy of a save kept before a write: title, time,
-                    size, path
-  vault restore PATH  write a kept copy back (keeping the save it replaces)
+  vault list        every copy of a save kept before a write: cartridge, time
+                    taken (UTC), size, path
+  vault restore PATH  write a kept copy back (keeping the save it replaces);
+                    with --rtc a clock cartridge's clock too
   photos SAVE DIR   write the photos of a Pocket Camera save (a file made by
                     dump-save) into DIR as photo-01.png, ... in album order;
                     needs no board
@@ -56,10 +57,10 @@ Options:
   --save-size SIZE  save size in bytes; K and M suffixes accepted (e.g. 32K)
   --mapper DIR      folder of the cartridge scripts (default: mapper beside
                     this program)
-  --rtc             dump-save, write-save: the cartridge's clock (MBC3, MBC30,
-                    HuC-3) with the save, in the block emulators keep after
-                    the RAM (MBC3: 48 bytes, HuC-3: 17 bytes); a write sets
-                    the clock from the file's block
+  --rtc             dump-save, write-save, vault restore: the cartridge's
+                    clock (MBC3, MBC30, HuC-3) with the save, in the block
+                    emulators keep after the RAM (MBC3: 48 bytes, HuC-3: 17
+                    bytes); a write sets the clock from the file's block
   --force           flash a file even when it does not look like a GB/GBC
                     ROM image (no boot logo at 0x104); photos: replace
                     pictures already in the folder
@@ -343,8 +344,9 @@ Options parseArguments(const std::vector<std::string>& args) {
         (o.command == Command::DumpRom || o.command == Command::DumpSave)) {
         usageError("--json and '-' both want standard output");
     }
-    if (o.rtc && o.command != Command::DumpSave && o.command != Command::WriteSave) {
-        usageError("--rtc goes with dump-save and write-save");
+    if (o.rtc && o.command != Command::DumpSave && o.command != Command::WriteSave &&
+        o.command != Command::VaultRestore) {
+        usageError("--rtc goes with dump-save, write-save and vault restore");
     }
     return o;
 }

@@ -159,6 +159,16 @@ void reportJson(const CartridgeReport& r, const GbaSaveScan* scan) {
             .setNull("save_kind")
             .setNull("save_size");
         break;
+    case Outcome::Unrecognised:
+        if (r.blankFlash) {
+            cart.set("system", "GB/GBC")
+                .set("blank_flash", true)
+                .set("flash_chip", describeFlashChip(r.flashChip));
+            break;
+        }
+        out.setNull("cartridge");
+        out.set("connection_stable", r.connectionStable);
+        return;
     default:
         out.setNull("cartridge");
         out.set("connection_stable", r.connectionStable);
@@ -219,6 +229,14 @@ bool reportUsable(const CartridgeReport& r) {
     }
 }
 
+std::string describeFlashChip(const FlashProbe& chip) {
+    std::string text = chip.wide16 ? "16 bits wide" : "8 bits wide";
+    if (chip.sizeBytes() != 0) {
+        text += ", " + kib(chip.sizeBytes());
+    }
+    return text;
+}
+
 void printReport(const CartridgeReport& r, const GbaSaveScan* scan) {
     using Outcome = CartridgeReport::Outcome;
     std::printf("Board:      %s at %s (firmware %s)\n", r.volumeLabel.c_str(),
@@ -233,6 +251,11 @@ void printReport(const CartridgeReport& r, const GbaSaveScan* scan) {
     case Outcome::GbaReadFailed:
         return;
     case Outcome::Unrecognised:
+        if (r.blankFlash) {
+            std::printf("Cartridge:  a blank GB/GBC flash cartridge (nothing written in it yet)\n");
+            std::printf("Flash chip: %s\n", describeFlashChip(r.flashChip).c_str());
+            return;
+        }
         std::printf("Cartridge:  none recognised (no cartridge, a dirty contact, or the wrong"
                     " voltage: 5V for GB/GBC, 3.3V for GBA)\n");
         return;

@@ -34,6 +34,8 @@ bool reportUsable(const CartridgeReport& r);
 
 // What the report says, as lines for the terminal. For a GBA cartridge, scan
 // (when given) is what a look through its ROM found.
+// A flash chip as a probe found it: "16 bits wide, 1 MiB".
+std::string describeFlashChip(const FlashProbe& chip);
 void printReport(const CartridgeReport& r, const GbaSaveScan* scan = nullptr);
 
 // The same for --json: "board", "cartridge" (null when none is recognised)

@@ -76,6 +76,7 @@ bool settleSettings(const Options& o, const CartridgeReport& report,
     int32_t ramSize = 0;
     int32_t ramType = 0;
     ClockKind clock = ClockKind::None;
+    ClockKind cartridgeClock = ClockKind::None;
     std::string script;
     if (o.rtc && system != 0) {
         fail("--rtc is for GB/GBC cartridges with a clock (MBC3, MBC30, HuC-3)");
@@ -99,6 +100,9 @@ bool settleSettings(const Options& o, const CartridgeReport& report,
         if (!o.saveSize && row->ownSave != 0 && ramSize != row->ownSave &&
             ramSize != row->ownSaveAlt) {
             ramSize = row->ownSave;
+        }
+        if (gbHeader && report.gb.clock) {
+            cartridgeClock = row->clock;
         }
         if (o.rtc) {
             if (row->clock == ClockKind::None) {
@@ -146,7 +150,7 @@ bool settleSettings(const Options& o, const CartridgeReport& report,
         return false;
     }
 
-    *out = {system, romSize, ramSize, ramType, clock, script};
+    *out = {system, romSize, ramSize, ramType, clock, script, cartridgeClock};
     return true;
 }
 

@@ -22,6 +22,9 @@ struct RunSettings {
     int32_t ramType = 0;
     ClockKind clock = ClockKind::None;
     std::string script; // file name in the mapper folder
+    // The clock the header names (whatever --rtc says), kept with the vault's
+    // copy of the save.
+    ClockKind cartridgeClock = ClockKind::None;
 };
 
 // False (after saying what is missing) when the settings cannot be settled.

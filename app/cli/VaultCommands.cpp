@@ -14,10 +14,10 @@ int listVault() {
     const std::vector<vault::Copy> copies = vault::list(vault::defaultRoot());
     std::vector<Json> list;
     for (const vault::Copy& c : copies) {
-        std::printf("%s\t%s\t%lld\t%s\n", c.title.c_str(), c.time.c_str(),
+        std::printf("%s\t%s\t%lld\t%s\n", c.folder.c_str(), c.time.c_str(),
                     static_cast<long long>(c.size), c.path.c_str());
         Json j;
-        j.set("title", c.title).set("time", c.time).set("size", c.size).set("path", c.path);
+        j.set("cartridge", c.folder).set("time", c.time).set("size", c.size).set("path", c.path);
         list.push_back(j);
     }
     jsonResult().set("copies", list);
@@ -29,19 +29,24 @@ int listVault() {
 }
 
 bool restoreAllowed(const Options& o, const CartridgeReport& report) {
-    const std::string of = vault::titleOf(vault::defaultRoot(), o.file);
-    const std::string here = vault::folderName(vault::vaultTitle(report.identity));
-    if (of.empty()) {
-        fail(o.file + " is not a copy in the vault (" + vault::defaultRoot() +
-             "); use write-save for other files");
+    const std::string root = vault::defaultRoot();
+    const vault::Identity here = vault::identityOf(report.identity);
+    std::string of;
+    switch (vault::matchCopy(root, o.file, here, &of)) {
+    case vault::Match::NotACopy:
+        fail(o.file + " is not a copy in the vault (" + root + "); use write-save for other files");
         return false;
+    case vault::Match::Different:
+        if (!o.force) {
+            fail(o.file + " is a copy of " + of + ", and the cartridge is " +
+                 vault::folderName(here) + "; give --force to write it anyway");
+            return false;
+        }
+        return true;
+    case vault::Match::Same:
+        return true;
     }
-    if (of != here && !o.force) {
-        fail(o.file + " is a copy of " + of + ", and the cartridge is " + here +
-             "; give --force to write it anyway");
-        return false;
-    }
-    return true;
+    return false;
 }
 
 } // namespace corvane::cli

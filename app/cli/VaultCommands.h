@@ -8,7 +8,8 @@
 
 namespace corvane::cli {
 
-// Every copy in the vault, a line each: title, time, size, path.
+// Every copy in the vault, a line each: its folder (the cartridge), the time
+// it was taken (ISO 8601, UTC), size, path.
 int listVault();
 
 // True when the file is a copy in the vault of the cartridge identified (or

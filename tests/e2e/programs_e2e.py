@@ -15,6 +15,7 @@ import hashlib
 import json
 import os
 import pathlib
+import re
 import shutil
 import signal
 import shlex
@@ -1103,8 +1104,11 @@ class Trust(CliTestCase):
             self.assertEqual(read(report["vault"]), old, "the vault holds the save replaced")
             self.assertIn("VAULTED", report["vault"])
             listing = self.ok(cli("vault", "list")).stdout.splitlines()
-            self.assertTrue(any(line.startswith("VAULTED\t") and line.endswith(report["vault"])
+            self.assertTrue(any(line.startswith("VAULTED [") and line.endswith(report["vault"])
                                 for line in listing), listing)
+            copies = json.loads(self.ok(cli("--json", "vault", "list")).stdout)["copies"]
+            for copy in copies:
+                self.assertRegex(copy["time"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
             restored = json.loads(self.ok(cli("--json", "vault", "restore",
                                               report["vault"])).stdout)
             self.assertEqual(read(restored["vault"]), read(fresh), "the restore kept one too")
@@ -1113,6 +1117,63 @@ class Trust(CliTestCase):
             self.assertEqual(read(back), old)
             self.failed(cli("vault", "restore", fresh), "is not a copy in the vault")
         self.assertEqual(read(image[:-3] + ".sav"), old)
+
+
+    def test_a_clock_cartridges_copy_keeps_its_clock(self):
+        image = self.path("ticking.gb")
+        mkcart("gb", "-o", image, "--mbc", "mbc3", "--rom-size", "64K", "--ram-size", "8K",
+               "--rtc", "--title", "TICKING", "--sav")
+        old = read(image[:-3] + ".sav")[:8192]
+        fresh = self.path("ticking.new.sav")
+        with open(fresh, "wb") as f:
+            f.write(os.urandom(8192))
+        with Board("TICKING", "--cart", image):
+            report = json.loads(self.ok(cli("--json", "write-save", fresh)).stdout)
+            copy = read(report["vault"])
+            self.assertEqual(len(copy), 8192 + 48, "the save, then the clock's block")
+            self.assertEqual(copy[:8192], old)
+            self.ok(cli("vault", "restore", "--rtc", report["vault"]))
+            back = self.path("ticking.back.sav")
+            self.ok(cli("dump-save", back, "--rtc"))
+            self.assertEqual(read(back)[:8192], old)
+            ran = mbc3_seconds(read(back)[8192:]) - mbc3_seconds(copy[8192:])
+            self.assertTrue(0 <= ran <= 5, ran)
+
+    def test_a_write_cut_short_names_the_copy_to_restore(self):
+        image = self.path("cut.gb")
+        mkcart("gb", "-o", image, "--mbc", "mbc5", "--rom-size", "64K", "--ram-size", "32K",
+               "--title", "CUT SHORT", "--sav")
+        old = read(image[:-3] + ".sav")
+        fresh = self.path("cut.new.sav")
+        with open(fresh, "wb") as f:
+            f.write(os.urandom(32768))
+        # A run without faults counts the sectors; the board then goes two
+        # sectors before the end of the write.
+        with Board("CUT-COUNT", "--cart", image):
+            self.ok(cli("write-save", "--no-verify", fresh))
+        with open(self.path("CUT-COUNT.vboard.log")) as log:
+            sectors = int(re.search(r"stopped; (\d+) sectors", log.read()).group(1))
+        with open(image[:-3] + ".sav", "wb") as f:
+            f.write(old)
+        with Board("CUT", "--cart", image, "--vanish-after-sectors", str(sectors - 2)):
+            result = self.failed(cli("--json", "write-save", "--no-verify", fresh),
+                                 "the cartridge's save is now partly written; to put the old "
+                                 "save back: corvane-cli vault restore '")
+            self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+            report = json.loads(result.stdout)
+            self.assertEqual(report["partly_written"], True)
+            self.assertIn(report["vault"], result.stderr)
+            self.assertEqual(read(report["vault"]), old, "the vault holds the save replaced")
+            self.assertNotIn("Read File error", result.stdout + result.stderr)
+
+    def test_a_blank_flash_cartridge_is_named(self):
+        with Board("BLANK", "--erased", "--flash", "16", "--flash-size", "1M"):
+            result = self.ok(cli("info"))
+            self.assertIn("a blank GB/GBC flash cartridge", result.stdout)
+            self.assertIn("Flash chip: 16 bits wide, 1 MiB", result.stdout)
+            self.assertNotIn("none recognised", result.stdout)
+            report = json.loads(self.ok(cli("--json", "info")).stdout)
+            self.assertEqual(report["cartridge"]["blank_flash"], True)
 
 
 class LostCommands(CliTestCase):

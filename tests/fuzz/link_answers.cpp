@@ -97,6 +97,11 @@ public:
         }
         return true;
     }
+    bool createNew(const std::string&, bool* exists, std::string* error) override {
+        *exists = in_.byte() % 8 == 0;
+        *error = "refused";
+        return !*exists && in_.flag();
+    }
     std::string boardIdentity(const std::string&, std::string* error) override {
         if (in_.flag()) {
             return "volume";

@@ -235,7 +235,9 @@ TEST_F(IdentifyTest, BoardGoneDuringTheProbeOrTheScan) {
 
 TEST_F(IdentifyTest, EmptySlotIsNotRecognised) {
     plug(vboard::makeEmptySlot());
-    EXPECT_EQ(identifyCartridge().outcome, Outcome::Unrecognised);
+    const CartridgeReport report = identifyCartridge();
+    EXPECT_EQ(report.outcome, Outcome::Unrecognised);
+    EXPECT_FALSE(report.blankFlash) << "an empty slot reads 0xFF too, but no chip answers";
 }
 
 TEST_F(IdentifyTest, BoardGoneBeforeTheHeaderRead) {
@@ -262,6 +264,11 @@ TEST_F(IdentifyTest, FlashProbeTellsTheChipWidth) {
         config.flashSize = c.size;
         config.flashErased = true;
         plug(cart({}, config));
+        // Info names a blank chip as such.
+        const CartridgeReport report = identifyCartridge();
+        EXPECT_EQ(report.outcome, CartridgeReport::Outcome::Unrecognised);
+        EXPECT_TRUE(report.blankFlash) << c.width;
+        EXPECT_EQ(report.flashChip.sizeBytes(), c.bytes) << c.width;
         ASSERT_EQ(findBoard(), 1);
         ASSERT_GT(selectGbMode(), 0);
         const FlashProbe probe = probeGbFlash();

@@ -2,11 +2,14 @@
 // The checks of the operation run that go beyond the transfer: the save kept
 // in the vault before a write, the read-back of a verified write, the second
 // read of a dump, and what a ROM dump is reported with.
+#include "cart/ClockBlock.h"
+#include "cart/Identify.h"
 #include "device/Checksums.h"
 #include "device/Commands.h"
 #include "device/Platform.h"
 #include "ops/OperationRun.h"
 #include "ops/UserData.h"
+#include "ops/Vault.h"
 #include "tests/support/FakePlatform.h"
 #include "tools/mkcart/MkCart.h"
 #include "tools/vboard/BoardModel.h"
@@ -82,6 +85,17 @@ protected:
         auto inner = file.onWrite;
         file.onWrite = [inner, drop](const uint8_t* src, uint32_t n) -> int64_t {
             return drop(src, n) ? int64_t{n} : inner(src, n);
+        };
+    }
+    // From the command write that `trigger` picks on, the board is gone:
+    // that write and every later one fail.
+    void goneFrom(std::function<bool(const uint8_t* sectors)> trigger) {
+        auto& file = fake.drive('F')->files[kCommandFile];
+        auto inner = file.onWrite;
+        auto gone = std::make_shared<bool>(false);
+        file.onWrite = [inner, trigger, gone](const uint8_t* src, uint32_t n) -> int64_t {
+            *gone = *gone || trigger(src);
+            return *gone ? -1 : inner(src, n);
         };
     }
     std::string script(const char* name) const { return executableDirectory() + "/mapper/" + name; }
@@ -526,6 +540,113 @@ TEST_F(OperationRunTest, DumpsAreReportedWithTheirChecks) {
     EXPECT_TRUE(run.logged("A known good dump: Fixture Game [GB]"));
     EXPECT_EQ(run.outcome().knownDump, std::optional<std::string>("Fixture Game [GB]"));
     fs::remove(userKnownDumpsFile());
+}
+
+bool ramWrite(const uint8_t* s) {
+    return s[1] == 0x02 && s[2] == 0x0C;
+}
+
+// A restore of the oldest of a full vault onto a board that goes away in the
+// middle of the write: the copy written back is still there, the vault holds
+// the save the write replaced (not the one written), and the messages say
+// what the cartridge holds now and how to put its save back.
+TEST_F(OperationRunTest, ARestoreCutShortKeepsTheCopyAndSaysHowToGoBack) {
+    const Bytes image = mkcart::makeGbImage(mbc5(0x20000, 0x8000));
+    insert(image);
+    const Bytes old = mkcart::randomBytes(0x8000, 3);
+    std::string error;
+    ASSERT_TRUE(model->cartridge().loadSaveImage(old, &error)) << error;
+    const vault::Identity id = vault::identityOf(identityOf(0, image.data()));
+    std::vector<std::string> copies;
+    for (int i = 0; i < vault::kKeepPerCartridge; ++i) {
+        const Bytes data(0x8000, static_cast<uint8_t>(0x10 + i));
+        vault::Stored stored;
+        ASSERT_TRUE(vault::store(run.vaultRoot, id, data.data(), data.size(), {}, &stored, &error))
+            << error;
+        copies.push_back(stored.path);
+    }
+    int writes = 0;
+    goneFrom([&](const uint8_t* s) { return ramWrite(s) && ++writes == 2; });
+    EXPECT_EQ(execute(kGbWriteSave, copies[0], 0x20000, 0x8000), 0);
+
+    EXPECT_EQ(read(copies[0]), Bytes(0x8000, 0x10)) << "the copy written back is still there";
+    const std::string kept = run.outcome().vaultCopy;
+    EXPECT_EQ(read(kept), old) << "the vault holds the save the write replaced";
+    EXPECT_TRUE(run.outcome().partlyWritten);
+    EXPECT_TRUE(
+        run.logged("The write failed part-way: the cartridge's save is now partly written."));
+    EXPECT_TRUE(run.logged("The save it held is kept in the vault: " + kept +
+                           ". To put it back, write that file into the cartridge (corvane-cli "
+                           "vault restore \"" +
+                           kept + "\")."))
+        << run.lines.back();
+    EXPECT_FALSE(run.logged("Read File error."));
+
+    // The copy kept brings the old save back.
+    goneFrom([](const uint8_t*) { return false; });
+    insert(image);
+    run.verifyAfterWrite = true;
+    EXPECT_EQ(execute(kGbWriteSave, kept, 0x20000, 0x8000), 1) << run.lines.back();
+    EXPECT_EQ(model->cartridge().saveImage(), old);
+}
+
+// What a stopped write says, by where it stopped: a flash is partly written;
+// a save write whose read-back fails was itself complete.
+TEST_F(OperationRunTest, AWriteThatStopsSaysWhatTheCartridgeHolds) {
+    vboard::CartConfig flash;
+    flash.flashWidth = 16;
+    flash.flashSize = 0x100000;
+    flash.eraseMs = 0;
+    insert(mkcart::makeGbImage(mbc5(0x100000, 0)), flash);
+    int romWrites = 0;
+    goneFrom([&](const uint8_t* s) { return s[1] == 0x02 && s[2] == 0x0F && ++romWrites == 3; });
+    run.flash16Bit = 1;
+    run.pollDelayHook = [](int) {};
+    EXPECT_EQ(execute(kGbWriteRom, file("game.gb", mkcart::makeGbImage(mbc5(0x20000, 0))), 0, 0),
+              0);
+    EXPECT_TRUE(run.logged("The write failed part-way: the cartridge's ROM is now partly written; "
+                           "flash the file again."))
+        << run.lines.back();
+    EXPECT_TRUE(run.outcome().partlyWritten);
+
+    // The whole save written, then the board goes: the verify's read fails.
+    insert(mkcart::makeGbImage(mbc5(0x20000, 0x8000)));
+    goneFrom([&](const uint8_t*) { return run.logged("Reading the data back to verify them"); });
+    run.verifyAfterWrite = true;
+    EXPECT_EQ(execute(kGbWriteSave, file("new.sav", Bytes(0x8000, 0x5A)), 0x20000, 0x8000), 0);
+    EXPECT_EQ(model->cartridge().saveImage(), Bytes(0x8000, 0x5A));
+    EXPECT_TRUE(run.logged("The write itself completed, but reading the data back to verify them "
+                           "failed"))
+        << run.lines.back();
+    EXPECT_FALSE(run.outcome().partlyWritten);
+}
+
+// A clock cartridge's copy ends in its clock's block, and written back with
+// the clock it sets the clock from that block.
+TEST_F(OperationRunTest, AClockCartridgesCopyKeepsItsClock) {
+    mkcart::GbSpec spec = mbc5(0x20000, 0x2000);
+    spec.mapper = vboard::Mapper::Mbc3;
+    spec.rtc = true;
+    insert(mkcart::makeGbImage(spec));
+    const Bytes old = model->cartridge().saveImage();
+    run.cartridgeClock = ClockKind::Mbc3;
+    EXPECT_EQ(
+        execute(kGbWriteSave, file("new.sav", Bytes(0x2000, 0x77)), 0x20000, 0x2000, "gb_mbc3.nut"),
+        1)
+        << run.lines.back();
+    const Bytes copy = read(run.outcome().vaultCopy);
+    ASSERT_EQ(copy.size(), 0x2000u + 48);
+    EXPECT_TRUE(Bytes(copy.begin(), copy.begin() + 0x2000) ==
+                Bytes(old.begin(), old.begin() + 0x2000));
+    std::vector<uint8_t> registers;
+    EXPECT_TRUE(clockRegistersFromBlock(ClockKind::Mbc3, copy.data() + 0x2000, 48, unixTimeNow(),
+                                        registers, nullptr));
+
+    run.clock = ClockKind::Mbc3;
+    EXPECT_EQ(execute(kGbWriteSave, run.outcome().vaultCopy, 0x20000, 0x2000, "gb_mbc3.nut"), 1)
+        << run.lines.back();
+    EXPECT_TRUE(run.logged("Start write save")) << run.lines.back();
+    EXPECT_EQ(read(run.outcome().vaultCopy).size(), 0x2000u + 48);
 }
 
 } // namespace

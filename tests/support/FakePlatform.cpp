@@ -297,6 +297,23 @@ bool FakePlatform::closeOutput(Handle h, bool keep, std::string* error) {
     return true;
 }
 
+bool FakePlatform::createNew(const std::string& path, bool* exists, std::string* error) {
+    *exists = false;
+    if (!isFakePath(path)) {
+        return nativePlatform().createNew(path, exists, error);
+    }
+    Drive* d = drive(path[0]);
+    if (d == nullptr) {
+        *error = path + ": cannot be created";
+        return false;
+    }
+    *exists = d->files.count(path.substr(3)) != 0;
+    if (!*exists) {
+        d->files[path.substr(3)] = File{};
+    }
+    return !*exists;
+}
+
 std::string FakePlatform::boardIdentity(const std::string& path, std::string* error) {
     if (file(path) == nullptr) {
         *error = path + ": No such file or directory";
