@@ -127,7 +127,7 @@ int32_t gbaCpuReadOp(uint32_t address, uint8_t* dst, int32_t length) {
     putLe(s.start(0, group::Gba, cmd::GbaRomRead) + kGbaAddress, 3, address);
     // Without the command the data file still holds the previous answer.
     if (s.send() <= 0) {
-        return -1;
+        return kReadCommandNotTaken;
     }
     return readDataFile(0, dst, length);
 }
@@ -137,9 +137,10 @@ int32_t gbaCpuWriteOp(const int32_t* addresses, const int32_t* values, int32_t c
 }
 
 // SRAM and FLASH reads: one exchange per 4096 bytes. The result is the
-// requested length when every exchange delivered its chunk; -1 as soon as a
-// command does not reach the board or an answer cannot be read, and the
-// bytes delivered so far when an answer comes short.
+// requested length when every exchange delivered its chunk;
+// kReadCommandNotTaken as soon as a command does not reach the board, -1 as
+// soon as an answer cannot be read, and the bytes delivered so far when an
+// answer comes short.
 int32_t gbaChunkedRead(uint8_t code, uint32_t address, uint8_t* dst, int32_t length) {
     const int n = chunkCount(length, kGbaReadChunk);
     for (int k = 0; k < n; ++k) {
@@ -150,7 +151,7 @@ int32_t gbaChunkedRead(uint8_t code, uint32_t address, uint8_t* dst, int32_t len
         putLe(sec + kGbaAddress, 3, address + static_cast<uint32_t>(done));
         putLe(sec + kGbaCount, 2, static_cast<uint32_t>(len));
         if (s.send() <= 0) {
-            return -1;
+            return kReadCommandNotTaken;
         }
         const int32_t got = readInfoFile(0, dst + done, len);
         if (got < 0) {
@@ -179,7 +180,7 @@ int32_t eepromRead(uint8_t code, uint32_t address, uint8_t* dst, int32_t length)
     putLe(sec + kGbaAddress, 2, address);
     putLe(sec + kGbaCount, 2, static_cast<uint32_t>(length));
     if (s.send() <= 0) {
-        return -1;
+        return kReadCommandNotTaken;
     }
     return readInfoFile(0, dst, length);
 }

@@ -10,6 +10,9 @@ namespace corvane {
 
 using ReadOp = int32_t (*)(uint32_t address, uint8_t* dst, int32_t length);
 using WriteOp = int32_t (*)(uint32_t address, const uint8_t* src, int32_t length);
+// What a read gives when its command did not reach the board (any other
+// negative result: the answer could not be read).
+constexpr int32_t kReadCommandNotTaken = -2;
 // addresses[i] and values[i] form pair i.
 using WriteListOp = int32_t (*)(const int32_t* addresses, const int32_t* values, int32_t count);
 

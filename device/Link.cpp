@@ -128,6 +128,7 @@ int32_t sendSectors(uint8_t* buf, int32_t length) {
     if (h == nullptr) {
         return 0;
     }
+    ++linkState().commandWrites;
     const int64_t written = p.write(h, buf, static_cast<uint32_t>(length));
     p.close(h);
     return written < 0 ? -1 : static_cast<int32_t>(written);

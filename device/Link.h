@@ -30,6 +30,9 @@ struct LinkState {
     std::string driveLetter;
     char volumeLabel[256] = {};
     DeviceInfoBlock infoBlock;
+    // Writes of the command file begun so far (each may have reached the
+    // board, whatever its result): whether a run has touched the cartridge.
+    uint64_t commandWrites = 0;
 };
 
 // The process-wide link record. It has no lock: one caller at a time.

@@ -306,8 +306,14 @@ int OperationRun::execute() {
         return cancelledOr(0, Step::Keeping);
     }
 
+    // A write that fails before its first command leaves the cartridge as
+    // it was.
+    const uint64_t commandsBefore = linkState().commandWrites;
     if (!runScript(*this)) {
-        return writesCartridge ? stoppedWriting() : cancelledOr(0, Step::Reading);
+        if (writesCartridge && linkState().commandWrites != commandsBefore) {
+            return stoppedWriting();
+        }
+        return cancelledOr(0, writesCartridge ? Step::Keeping : Step::Reading);
     }
     const char* const finished = finishMessage;
     if (writesCartridge) {

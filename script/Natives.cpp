@@ -88,6 +88,10 @@ SQInteger readInto(HSQUIRRELVM v, ScriptWorker& w, ReadOp op, uint32_t address, 
         return SQ_ERROR;
     }
     const int32_t got = op(address, w.transferBuf + w.transferPos, length);
+    if (got == kReadCommandNotTaken) {
+        return raise(v, "reading %d bytes at 0x%X failed: the device did not take the command",
+                     static_cast<int>(length), static_cast<unsigned>(address * unit));
+    }
     if (got < 0) {
         return raise(v, "reading %d bytes at 0x%X failed: the device does not answer",
                      static_cast<int>(length), static_cast<unsigned>(address * unit));

@@ -1159,7 +1159,9 @@ class Trust(CliTestCase):
             result = self.failed(cli("--json", "write-save", "--no-verify", fresh),
                                  "the cartridge's save is now partly written; to put the old "
                                  "save back: corvane-cli vault restore '")
-            self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+            errors = [line for line in result.stderr.splitlines()
+                      if line.startswith("corvane-cli: ")]
+            self.assertEqual(len(errors), 1, result.stderr)
             report = json.loads(result.stdout)
             self.assertEqual(report["partly_written"], True)
             self.assertIn(report["vault"], result.stderr)

@@ -141,7 +141,8 @@ std::vector<uint8_t> bufferOf(int32_t length) {
 }
 
 void checkRead(int32_t got, int32_t length) {
-    FUZZ_CHECK(got == -1 || (got >= 0 && got <= std::max(length, 0)));
+    FUZZ_CHECK(got == -1 || got == kReadCommandNotTaken ||
+               (got >= 0 && got <= std::max(length, 0)));
 }
 
 void checkLink() {

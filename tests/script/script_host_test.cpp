@@ -548,7 +548,18 @@ TEST_F(ScriptHostTest, DeviceFailuresRaiseScriptErrors) {
          "reading 512 bytes at 0x0 delivered only 256"},
         // The GBA ROM address is in 16-bit units; the message gives it in bytes.
         {kGbaReadRom, "cpu_read(d, 0x100, 0x200)",
-         [](ScriptHostTest& t) { t.data().failOpen = true; }, "reading 512 bytes at 0x200 failed"},
+         [](ScriptHostTest& t) { t.data().failOpen = true; },
+         "reading 512 bytes at 0x200 failed: the device does not answer"},
+        // A read command that never reached the board is not a lost answer.
+        {kGbaReadRom, "cpu_read(d, 0x100, 0x200)",
+         [](ScriptHostTest& t) { t.command().failWrite = true; },
+         "reading 512 bytes at 0x200 failed: the device did not take the command"},
+        {kGbaReadSave, "ram_read(d, 0, 0x200)",
+         [](ScriptHostTest& t) {
+             selectGbaSaveAccess(kSaveEeprom512);
+             t.command().failWrite = true;
+         },
+         "reading 512 bytes at 0x0 failed: the device did not take the command"},
         {kGbaReadSave, "ram_read(d, 0, 0x200)",
          [](ScriptHostTest& t) {
              selectGbaSaveAccess(kSaveEeprom512);

@@ -628,7 +628,11 @@ TEST_F(WorkerTest, CancelStopsATransferBetweenExchanges) {
 
     o = runArmedAt("Start write save...", 3, save);
     EXPECT_EQ(o.verdict, 0);
-    EXPECT_EQ(o.lines.last(), "Cancelled: the cartridge's save is now partly written.");
+    ASSERT_GE(o.lines.size(), 2);
+    EXPECT_EQ(o.lines[o.lines.size() - 2],
+              "Cancelled: the cartridge's save is now partly written.");
+    EXPECT_TRUE(o.lines.last().startsWith("The save it held is kept in the vault: "))
+        << o.lines.last().toStdString();
     const std::vector<uint8_t> after = board->cartridge().saveImage();
     EXPECT_NE(after, saveBefore) << "the first bank went out";
     EXPECT_NE(after, std::vector<uint8_t>(0x8000, 0x77)) << "the rest did not";
@@ -652,9 +656,12 @@ TEST_F(WorkerTest, AnEraseThatNeverEndsIsGivenUpOn) {
     writeFile(input, mkcart::makeGbImage({}));
     Outcome o = run(1, script("gb_mbc5.nut"), input, 0, 0, 0, 1);
     EXPECT_EQ(o.verdict, 0);
-    EXPECT_TRUE(o.lines.last().startsWith("The flash chip did not finish erasing within 10 "
-                                          "minutes"))
-        << o.lines.last().toStdString();
+    ASSERT_GE(o.lines.size(), 2);
+    EXPECT_TRUE(o.lines[o.lines.size() - 2].startsWith(
+        "The flash chip did not finish erasing within 10 minutes"))
+        << o.lines.join('\n').toStdString();
+    EXPECT_TRUE(o.lines.last().startsWith("The write failed part-way: the cartridge's ROM is now "
+                                          "partly written"));
     EXPECT_GE(now.load(), 600000u);
     EXPECT_LE(now.load(), 602000u);
 
@@ -671,8 +678,12 @@ TEST_F(WorkerTest, AnEraseThatNeverEndsIsGivenUpOn) {
     now = 0;
     o = run(7, script("gba.nut"), save, 0, 0x10000, 1);
     EXPECT_EQ(o.verdict, 0);
-    EXPECT_TRUE(o.lines.last().startsWith("The save chip did not finish erasing within a minute"))
-        << o.lines.last().toStdString();
+    ASSERT_GE(o.lines.size(), 3);
+    EXPECT_TRUE(o.lines[o.lines.size() - 3].startsWith(
+        "The save chip did not finish erasing within a minute"))
+        << o.lines.join('\n').toStdString();
+    EXPECT_EQ(o.lines[o.lines.size() - 2],
+              "The write failed part-way: the cartridge's save is now partly written.");
     EXPECT_LE(now.load(), 62000u);
 }
 
