@@ -74,14 +74,14 @@ bool reservedOnWindows(const std::string& name) {
            std::isdigit(static_cast<unsigned char>(base[3])) != 0;
 }
 
-// Text fit for a file name on every system: the characters some system
-// cannot hold in a name replaced, no leading or trailing dots and blanks, no
-// name Windows keeps for a device.
-std::string fitForName(const std::string& text) {
+// The characters some system cannot hold in a name replaced, without
+// leading or trailing dots and blanks: what the earlier layout named folders
+// by.
+std::string replaceUnfit(const std::string& text) {
     std::string name;
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
-        const bool bad = u < 0x20 || u >= 0x7F || c == '/' || c == '\\' || c == ':' || c == '*' ||
+        const bool bad = u < 0x20 || u == 0x7F || c == '/' || c == '\\' || c == ':' || c == '*' ||
                          c == '?' || c == '"' || c == '<' || c == '>' || c == '|';
         name += bad ? '_' : c;
     }
@@ -91,6 +91,13 @@ std::string fitForName(const std::string& text) {
     while (!name.empty() && (name.front() == ' ' || name.front() == '.')) {
         name.erase(0, 1);
     }
+    return name;
+}
+
+// Text fit for a file name on every system: replaceUnfit, and no name
+// Windows keeps for a device.
+std::string fitForName(const std::string& text) {
+    std::string name = replaceUnfit(text);
     if (reservedOnWindows(name)) {
         name.insert(0, "_");
     }
@@ -289,6 +296,11 @@ std::string folderName(const Identity& id) {
     return hasLetterOrDigit(readable) ? readable + " [" + tag + "]" : std::string(tag);
 }
 
+std::string folderName(const std::string& text) {
+    const std::string name = fitForName(text);
+    return name.empty() ? "Unknown cartridge" : name;
+}
+
 std::string defaultRoot() {
     const std::string folder = userDataFolder();
     return folder.empty() ? folder : folder + "/vault";
@@ -438,19 +450,7 @@ Match matchCopy(const std::string& root, const std::string& path, const Identity
     if (cartridge.system == 1) {
         title += " (" + printable(cartridge.key, 12, 16) + ")";
     }
-    std::string name;
-    for (const char c : title) {
-        const auto u = static_cast<unsigned char>(c);
-        const bool bad = u < 0x20 || u == 0x7F || c == '/' || c == '\\' || c == ':' || c == '*' ||
-                         c == '?' || c == '"' || c == '<' || c == '>' || c == '|';
-        name += bad ? '_' : c;
-    }
-    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) {
-        name.pop_back();
-    }
-    while (!name.empty() && (name.front() == ' ' || name.front() == '.')) {
-        name.erase(0, 1);
-    }
+    const std::string name = replaceUnfit(title);
     return !name.empty() && *of == name ? Match::Same : Match::Different;
 }
 

@@ -51,6 +51,11 @@ Identity identityOf(const CartridgeIdentity& id);
 // "-2", "-3", ...): the readable title fit for a file name on every system,
 // then the tag.
 std::string folderName(const Identity& id);
+// A text as a file or folder name every system takes: the characters some
+// system cannot hold in a name replaced, no leading or trailing dots and
+// blanks, no name Windows keeps for a device; "Unknown cartridge" for a text
+// with nothing left.
+std::string folderName(const std::string& text);
 
 // The vault of the user running the program; empty when the system names no
 // data folder for the user.
