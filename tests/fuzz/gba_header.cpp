@@ -22,7 +22,7 @@ using corvane::fuzz::FuzzInput;
 
 namespace {
 
-constexpr size_t kBlockSize = 0xB0; // the decoder reads no further
+constexpr size_t kBlockSize = 0xC0; // the whole header: the decoder reads up to the version at 0xBC
 constexpr size_t kCodeOffset = 0xAC;
 
 void checkDecoded(const GbaCartInfo& info) {
