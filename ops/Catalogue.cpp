@@ -63,7 +63,7 @@ std::string lastError(sqlite3* db, const std::string& what) {
 // One prepared statement, finalised at the end of its scope.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
+    Statement(sqlite3* db, const char* sql) {
         if (sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK) {
             s_ = nullptr;
         }
@@ -96,7 +96,6 @@ public:
     int64_t integer(int column) const { return sqlite3_column_int64(s_, column); }
 
 private:
-    sqlite3* db_;
     sqlite3_stmt* s_ = nullptr;
 };
 
