@@ -53,6 +53,12 @@ if [ "${CORVANE_SKIP_WINDOWS:-0}" != 1 ]; then
     ninja -C "$win" -j"$(nproc)"
     if [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null || command -v wine >/dev/null; then
         export WINEDEBUG=-all WINEPREFIX="$win/wineprefix"
+        # A new prefix is made before the first test and waited for: tests
+        # started while Wine still lays it out have found no Temp folder.
+        if [ -x /usr/lib/wine/wine64 ] && [ -x /usr/lib/wine/wineserver64 ]; then
+            /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
+            /usr/lib/wine/wineserver64 -w || true
+        fi
         ctest --test-dir "$win" --output-on-failure
     else
         echo "[test] Windows build compiled; Wine is not installed, its tests were not run"
