@@ -95,23 +95,45 @@ bool readSaveStatus(uint8_t* status, int32_t length) {
     return sendSectors(sector, kSectorSize) > 0 && readInfoFile(0, status, length) == length;
 }
 
+// The time an erase wait has used: its pauses, or the wall clock when the
+// status reads make that longer, so the limit holds whatever the bus costs.
+class EraseWait {
+public:
+    explicit EraseWait(int limitMs) : limitMs_(limitMs) {}
+    void pause(ScriptWorker& w) {
+        w.pollDelay(kErasePollMs);
+        paused_ += kErasePollMs;
+    }
+    bool overLimit() const {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - started_);
+        return paused_ >= limitMs_ || elapsed.count() >= limitMs_;
+    }
+
+private:
+    const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    const int limitMs_;
+    int paused_ = 0;
+};
+
 // Waits for the GB flash chip's erase: address 0 reads 0xFF when it is done.
 bool waitRomErase(ScriptWorker& w) {
+    EraseWait wait(kRomEraseLimitMs);
     uint8_t status = 0;
-    w.pollDelay(kErasePollMs);
+    wait.pause(w);
     if (!readRomStatus(status)) {
         w.logMessage(kEraseStatusFailed);
         return false;
     }
-    for (int waited = kErasePollMs; status != kErased; waited += kErasePollMs) {
+    while (status != kErased) {
         if (cancelled(w)) {
             return false;
         }
-        if (waited >= kRomEraseLimitMs) {
+        if (wait.overLimit()) {
             w.logMessage(kRomEraseTimeout);
             return false;
         }
-        w.pollDelay(kErasePollMs);
+        wait.pause(w);
         if (!readRomStatus(status)) {
             w.logMessage(kEraseStatusFailed);
             return false;
@@ -127,8 +149,9 @@ bool eraseFlashSave(ScriptWorker& w) {
         w.logMessage(kEraseSendFailed);
         return false;
     }
-    for (int waited = kErasePollMs;; waited += kErasePollMs) {
-        w.pollDelay(kErasePollMs);
+    EraseWait wait(kSaveEraseLimitMs);
+    for (;;) {
+        wait.pause(w);
         uint8_t status[10] = {};
         if (!readSaveStatus(status, sizeof status)) {
             w.logMessage(kEraseStatusFailed);
@@ -140,7 +163,7 @@ bool eraseFlashSave(ScriptWorker& w) {
         if (cancelled(w)) {
             return false;
         }
-        if (waited >= kSaveEraseLimitMs) {
+        if (wait.overLimit()) {
             w.logMessage(kSaveEraseTimeout);
             return false;
         }

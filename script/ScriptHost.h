@@ -71,9 +71,14 @@ void scriptError(HSQUIRRELVM v, const SQChar* format, ...);
 // raising "1st argument must be d (userpointer)".
 SQRESULT workerArg(HSQUIRRELVM v, ScriptWorker** worker);
 
-// The pause between two status reads of an erase wait.
-constexpr int kErasePollMs = 1000;
-// How long an erase may take before the run gives up on it. A GB flash
+// The pause between two status reads of an erase wait. The board answers a
+// status read at any time, so a short pause lets the run go on within a few
+// milliseconds of the chip (a FLASH save chip erases in about 100 ms) instead
+// of on the next whole second.
+constexpr int kErasePollMs = 20;
+// How long an erase may take before the run gives up on it: the pauses and
+// the status reads together, by the wall clock (or by the pauses alone when
+// they add up to more, as with a test's shortened pauses). A GB flash
 // cartridge holds at most 8 MiB; the slowest such chips erase their 128
 // sectors of 64 KiB at up to 3.5 s each, under 8 minutes for the whole chip.
 // GBA save chips (64 or 128 KiB) finish a chip erase within a few seconds.

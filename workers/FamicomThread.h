@@ -19,7 +19,7 @@
 //   ramType     GBA save kind: 0 SRAM, 1 FLASH, 2 EEP
 //   flash16Bit  1 when the GB flash chip answered as 16 bits wide (code 1)
 // and the run-time members transferBuf, transferPos, cancelFlag and
-// pollDelayHook (tests shorten the one-second erase polls with it).
+// pollDelayHook (tests shorten the erase polls with it).
 #pragma once
 
 #include "ops/OperationRun.h"

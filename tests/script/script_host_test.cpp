@@ -604,12 +604,12 @@ TEST_F(ScriptHostTest, DeviceFailuresRaiseScriptErrors) {
     }
 }
 
-TEST_F(ScriptHostTest, RomEraseWaitPollsAddressZeroOncePerSecond) {
+TEST_F(ScriptHostTest, RomEraseWaitPollsAddressZeroUntilErased) {
     const std::string script = entry(kGbWriteRom, "print(\"flashing\");");
     // The chip is done at the first poll.
     worker.useBuffer(16);
     ASSERT_TRUE(run(kGbWriteRom, script));
-    EXPECT_EQ(delays, std::vector<int>{1000});
+    EXPECT_EQ(delays, std::vector<int>{kErasePollMs});
     EXPECT_EQ(worker.lines, (Lines{"Start erase flash chip...", "Erase flash chip finish.",
                                    "Start flash ROM...", "flashing", "Flash ROM finish."}));
 
@@ -658,7 +658,7 @@ TEST_F(ScriptHostTest, FlashSaveIsErasedAndWaitedForBeforeTheWrite) {
     ASSERT_TRUE(run(kGbaWriteSave, script));
     EXPECT_EQ(worker.lines, (Lines{"Start erase flash chip...", "Erase flash chip finish.",
                                    "Start write save...", "writing", "Write save finish."}));
-    EXPECT_EQ(delays, (std::vector<int>{1000, 1000}));
+    EXPECT_EQ(delays, (std::vector<int>{kErasePollMs, kErasePollMs}));
     const auto s = sectors();
     ASSERT_EQ(s.size(), 3u);
     EXPECT_EQ(s[0][2], cmd::GbaFlashErase);
@@ -700,6 +700,49 @@ TEST_F(ScriptHostTest, FlashSaveIsErasedAndWaitedForBeforeTheWrite) {
     EXPECT_FALSE(runScript(worker));
     EXPECT_EQ(worker.lines, (Lines{"Start erase flash chip...",
                                    "Erase command failed: the device does not answer."}));
+}
+
+// Both erase waits on a clock that only the pauses move: a chip that
+// finishes erasing 150 ms after the erase command is seen at the first poll
+// after that, not on the next whole second, and the lines stay the same.
+TEST_F(ScriptHostTest, EraseWaitsSeeTheChipWithinOnePollOfItsErase) {
+    struct Case {
+        int32_t operation;
+        const char* busyFile;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {kGbWriteRom,
+         "F:\\DUMP.ROM",
+         {"Start erase flash chip...", "Erase flash chip finish.", "Start flash ROM...",
+          "Flash ROM finish."}},
+        {kGbaWriteSave,
+         "F:\\V-DRIVER.DMP",
+         {"Start erase flash chip...", "Erase flash chip finish.", "Start write save...",
+          "Write save finish."}},
+    };
+    constexpr int kEraseMs = 150;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        int clock = 0;
+        int statusReads = 0;
+        worker.pollDelayHook = [&clock](int ms) { clock += ms; };
+        fake.file(c.busyFile)->onRead = [&](uint32_t, uint8_t* dst, uint32_t length) {
+            ++statusReads;
+            std::fill_n(dst, length, clock >= kEraseMs ? 0xFF : 0x00);
+            return static_cast<int64_t>(length);
+        };
+        worker.ramType = 1;
+        worker.lines.clear();
+        worker.useBuffer(16);
+        ASSERT_TRUE(run(c.operation, entry(c.operation, "")));
+        EXPECT_EQ(worker.lines, c.lines);
+        EXPECT_GE(clock, kEraseMs);
+        EXPECT_LT(clock, kEraseMs + kErasePollMs);
+        EXPECT_LT(clock, 200) << "seen within a poll of the erase, not on a whole second";
+        EXPECT_EQ(statusReads, clock / kErasePollMs);
+        fake.file(c.busyFile)->onRead = nullptr;
+    }
 }
 
 } // namespace
