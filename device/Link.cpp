@@ -10,6 +10,8 @@ namespace corvane {
 
 namespace {
 
+// Reads shorter than this go through a block of the link's own; longer ones
+// go straight into the caller's buffer.
 constexpr int32_t kBounceSize = 1024;
 
 std::string boardFile(const char* name) {
@@ -89,10 +91,16 @@ int32_t readUnbuffered(const std::string& path, void* dst, int32_t length, uint3
     int32_t result = -1;
     if (p.seek(h, offset)) {
         if (length < kBounceSize) {
-            // Uncached transfers come in whole blocks: short reads go through
-            // a block of their own, and only what the file delivered is copied.
+            // Uncached transfers come in whole sectors (O_DIRECT on Linux and
+            // unbuffered reads on Windows take any multiple of 512 bytes on
+            // these drives): short reads go through a block of their own, as
+            // many sectors as the length needs, and only what the file
+            // delivered is copied.
             alignas(16) uint8_t bounce[kBounceSize];
-            const int64_t got = p.read(h, bounce, kBounceSize);
+            const int32_t wanted = std::max(length, 1);
+            const auto span =
+                static_cast<uint32_t>((wanted + kSectorSize - 1) / kSectorSize * kSectorSize);
+            const int64_t got = p.read(h, bounce, span);
             if (got >= 0) {
                 result = static_cast<int32_t>(std::min<int64_t>(std::max(length, 0), got));
                 std::memcpy(dst, bounce, static_cast<size_t>(result));

@@ -176,8 +176,8 @@ TEST_F(CartOpsTest, AnswersAreReadFromTheRightFile) {
     } cases[] = {
         {"gbaCpuRead", [&] { return cartOps().gbaCpuRead(0x1234, buf, 0x2000); }, kDataFile, 0,
          0x2000, 0x2000},
-        {"gbaSramRead", [&] { return gbaSramRead(0x100, buf, 16); }, kInfoFile, 0, 1024, 16},
-        {"fetchLinkKey", [&] { return fetchLinkKey(buf, 16); }, kInfoFile, 0, 1024, 1},
+        {"gbaSramRead", [&] { return gbaSramRead(0x100, buf, 16); }, kInfoFile, 0, 512, 16},
+        {"fetchLinkKey", [&] { return fetchLinkKey(buf, 16); }, kInfoFile, 0, 512, 1},
     };
     for (const auto& c : cases) {
         fake.clearEvents();
@@ -333,7 +333,7 @@ TEST_F(CartOpsTest, EepromTransfers) {
     ASSERT_EQ(w.size(), 1u) << "EEPROM reads are not chunked";
     EXPECT_EQ(w[0].data[2], 0x0C);
     EXPECT_EQ(getLe(&w[0].data[8], 2), 512u);
-    EXPECT_EQ(readsOf(kInfoFile)[0].length, 1024u);
+    EXPECT_EQ(readsOf(kInfoFile)[0].length, 512u) << "a whole sector, no more";
 
     selectGbaSaveAccess(kSaveEeprom8k);
     fake.clearEvents();

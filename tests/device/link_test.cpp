@@ -137,29 +137,36 @@ TEST_F(LinkTest, FirmwareNameStopsAtNulOrSixteenBytes) {
     EXPECT_EQ(linkState().infoBlock.firmwareName(), "0123456789ABCDEF");
 }
 
-TEST_F(LinkTest, ShortReadsGoThroughAOneKilobyteBlock) {
+TEST_F(LinkTest, ShortReadsReadWholeSectors) {
     auto& board = fake.addBoardDrive('F', "B", "FW");
     for (size_t i = 0; i < board.files[kDataFile].data.size(); ++i) {
         board.files[kDataFile].data[i] = static_cast<uint8_t>(i * 7);
     }
     ASSERT_EQ(findBoard(), 1);
+
+    // Length asked, length read from the file: short reads take the sectors
+    // they need, longer ones go straight into the destination.
+    const std::pair<int32_t, uint32_t> cases[] = {
+        {1, 512},    {16, 512},    {100, 512},   {512, 512},   {513, 1024},
+        {600, 1024}, {1023, 1024}, {1024, 1024}, {1500, 1500}, {4096, 4096},
+    };
+    for (const auto& [length, read] : cases) {
+        SCOPED_TRACE(length);
+        fake.clearEvents();
+        std::vector<uint8_t> dst(static_cast<size_t>(length));
+        EXPECT_EQ(readDataFile(0x8000, dst.data(), length), length);
+        const auto reads = fake.eventsOf(Op::Read);
+        ASSERT_EQ(reads.size(), 1u);
+        EXPECT_EQ(reads[0].offset, 0x8000u);
+        EXPECT_EQ(reads[0].length, read);
+        EXPECT_EQ(fake.eventsOf(Op::Open)[0].mode, OpenMode::ReadUncached);
+        EXPECT_EQ(dst[0], static_cast<uint8_t>(0x8000 * 7));
+        EXPECT_EQ(dst.back(), static_cast<uint8_t>((0x8000 + length - 1) * 7));
+    }
+
     fake.clearEvents();
-
-    uint8_t small[16] = {};
-    EXPECT_EQ(readDataFile(0x8000, small, 16), 16);
-    std::vector<uint8_t> large(4096);
-    EXPECT_EQ(readDataFile(0x100, large.data(), 4096), 4096);
     EXPECT_EQ(readDataFile(0, nullptr, 16), 0);
-
-    const auto reads = fake.eventsOf(Op::Read);
-    ASSERT_EQ(reads.size(), 2u) << "no destination: the file is not even opened";
-    EXPECT_EQ(reads[0].offset, 0x8000u);
-    EXPECT_EQ(reads[0].length, 1024u);
-    EXPECT_EQ(reads[1].offset, 0x100u);
-    EXPECT_EQ(reads[1].length, 4096u);
-    EXPECT_EQ(fake.eventsOf(Op::Open)[0].mode, OpenMode::ReadUncached);
-    EXPECT_EQ(small[1], static_cast<uint8_t>(0x8001 * 7));
-    EXPECT_EQ(large[0], static_cast<uint8_t>(0x100 * 7));
+    EXPECT_TRUE(fake.eventsOf(Op::Open).empty()) << "no destination: the file is not even opened";
 }
 
 TEST_F(LinkTest, BounceReadNearTheEndReportsOnlyWhatTheFileHeld) {
