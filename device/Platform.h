@@ -97,6 +97,12 @@ Platform& nativePlatform();
 // and the translations lie; empty when the system does not say.
 std::string executableDirectory();
 
+#ifdef __linux__
+// How many times the native platform has read the mount table so far (a
+// drive scan reads it once).
+uint64_t mountTableReads();
+#endif
+
 #ifdef _WIN32
 // UTF-8 to UTF-16 and back, for the system's wide-character functions.
 std::wstring widen(const std::string& utf8);

@@ -7,6 +7,10 @@
 // mounts such as a FUSE board also appear. The volume label is the file
 // system's label where udev knows it, else the mount directory's name.
 //
+// A drive scan reads the mount table once: drives() keeps what it read, and
+// the scan's questions about each drive (removable? its label?) that follow
+// within a second are answered from it; later ones read the table afresh.
+//
 // Uncached reads use O_DIRECT. O_DIRECT wants block-aligned buffers, offsets
 // and lengths, so a request that is not aligned goes through an aligned
 // buffer of this file's own. A file system that refuses O_DIRECT is read
@@ -36,8 +40,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstddef>
 #include <cstdio>
@@ -48,6 +54,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -134,7 +141,10 @@ struct MountEntry {
     unsigned devMinor = 0;
 };
 
+std::atomic<uint64_t> mountTableReadCount{0};
+
 std::map<std::string, MountEntry> readMounts() {
+    ++mountTableReadCount;
     std::map<std::string, MountEntry> mounts;
     std::ifstream in("/proc/self/mountinfo");
     std::string line;
@@ -211,10 +221,14 @@ std::string probeLabel(const std::string& source) {
 class LinuxPlatform final : public Platform {
 public:
     std::vector<std::string> drives() override {
+        auto mounts = readMounts();
         std::vector<std::string> points;
-        for (const auto& [point, entry] : readMounts()) {
+        for (const auto& [point, entry] : mounts) {
             points.push_back(point); // std::map keeps them sorted
         }
+        const std::lock_guard<std::mutex> lock(scanMutex_);
+        scanned_ = std::move(mounts);
+        scannedAt_ = std::chrono::steady_clock::now();
         return points;
     }
 
@@ -222,17 +236,15 @@ public:
         if (underRoot(drive, "/media") || underRoot(drive, "/run/media")) {
             return true;
         }
-        const auto mounts = readMounts();
-        const auto it = mounts.find(drive);
-        return it != mounts.end() && blockDeviceRemovable(it->second.devMajor, it->second.devMinor);
+        const std::optional<MountEntry> m = mountOf(drive);
+        return m && blockDeviceRemovable(m->devMajor, m->devMinor);
     }
 
     std::string volumeLabel(const std::string& drive) override {
-        const auto mounts = readMounts();
-        const auto it = mounts.find(drive);
-        if (it != mounts.end() && it->second.source.rfind("/dev/", 0) == 0) {
+        const std::optional<MountEntry> m = mountOf(drive);
+        if (m && m->source.rfind("/dev/", 0) == 0) {
             char source[PATH_MAX];
-            if (realpath(it->second.source.c_str(), source) != nullptr) {
+            if (realpath(m->source.c_str(), source) != nullptr) {
                 if (DIR* dir = opendir("/dev/disk/by-label")) {
                     std::string label;
                     while (dirent* e = readdir(dir)) {
@@ -252,8 +264,8 @@ public:
                 }
             }
         }
-        if (it != mounts.end()) {
-            std::string label = probeLabel(it->second.source);
+        if (m) {
+            std::string label = probeLabel(m->source);
             if (!label.empty()) {
                 return label;
             }
@@ -557,6 +569,28 @@ public:
     }
 
 private:
+    // The drive's mount as the scan now running read it, or else as the
+    // table has it now.
+    std::optional<MountEntry> mountOf(const std::string& drive) {
+        {
+            const std::lock_guard<std::mutex> lock(scanMutex_);
+            if (std::chrono::steady_clock::now() - scannedAt_ < kScanLifetime) {
+                const auto it = scanned_.find(drive);
+                if (it != scanned_.end()) {
+                    return it->second;
+                }
+            }
+        }
+        const auto mounts = readMounts();
+        const auto it = mounts.find(drive);
+        return it == mounts.end() ? std::nullopt : std::optional<MountEntry>(it->second);
+    }
+
+    static constexpr std::chrono::seconds kScanLifetime{1};
+    std::mutex scanMutex_;
+    std::map<std::string, MountEntry> scanned_;
+    std::chrono::steady_clock::time_point scannedAt_;
+
     // The whole command at offset 0 of the command file, with O_DIRECT, in
     // one write. False (nothing written) when the command does not fit the
     // file's present size or is not made of whole blocks, or when the file
@@ -651,6 +685,10 @@ private:
 };
 
 } // namespace
+
+uint64_t mountTableReads() {
+    return mountTableReadCount.load();
+}
 
 Platform& nativePlatform() {
     static LinuxPlatform p;

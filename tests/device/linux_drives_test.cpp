@@ -128,6 +128,12 @@ TEST_F(LinuxDrives, ScanFindsTheBoardUnderMediaInSortedOrder) {
     EXPECT_FALSE(p.isRemovable("/mnt/fixed"));
     EXPECT_FALSE(p.isRemovable("/"));
 
+    // Every mount is asked whether it is removable and the boards for their
+    // labels, all from one read of the mount table.
+    const uint64_t reads = mountTableReads();
+    EXPECT_EQ(findBoards().size(), 2u);
+    EXPECT_EQ(mountTableReads() - reads, 1u);
+
     ASSERT_EQ(findBoard(), 1);
     EXPECT_EQ(linkState().driveLetter, "/media/board");
     EXPECT_STREQ(linkState().volumeLabel, "CORVANEB") << "the file system's own label";
