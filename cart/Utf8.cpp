@@ -73,4 +73,45 @@ std::string toValidUtf8(const char* bytes, std::size_t length) {
     return out;
 }
 
+std::string printable(const std::string& text) {
+    const std::string valid = toValidUtf8(text.data(), text.size());
+    std::string out;
+    out.reserve(valid.size());
+    for (std::size_t i = 0; i < valid.size();) {
+        const auto lead = static_cast<uint8_t>(valid[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        uint32_t code = lead;
+        if (length > 1) {
+            code = lead & (0x7Fu >> length);
+            for (std::size_t k = 1; k < length; ++k) {
+                code = code << 6 | (static_cast<uint8_t>(valid[i + k]) & 0x3Fu);
+            }
+        }
+        const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
+        const bool reorders = code == 0x061C || code == 0x200E || code == 0x200F ||
+                              (code >= 0x202A && code <= 0x202E) ||
+                              (code >= 0x2066 && code <= 0x2069);
+        if (control || reorders) {
+            out += kReplacement;
+        } else {
+            out.append(valid, i, length);
+        }
+        i += length;
+    }
+    return out;
+}
+
+std::string printableLine(const std::string& line) {
+    const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
+    std::size_t begin = 0;
+    while (begin < line.size() && isBreak(line[begin])) {
+        ++begin;
+    }
+    std::size_t end = line.size();
+    while (end > begin && isBreak(line[end - 1])) {
+        --end;
+    }
+    return line.substr(0, begin) + printable(line.substr(begin, end - begin)) + line.substr(end);
+}
+
 } // namespace corvane

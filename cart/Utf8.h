@@ -13,4 +13,15 @@ namespace corvane {
 // U+10FFFF) becomes one U+FFFD.
 std::string toValidUtf8(const char* bytes, std::size_t length);
 
+// Text from outside the program (a cartridge's header, a file name, a volume
+// label, a system's message) made safe to print or put in JSON: valid UTF-8
+// as toValidUtf8 makes it, with every control character (C0 with newline and
+// tab, DEL, C1) and every character that reorders the text around it
+// (bidirectional embeddings, overrides and isolates) replaced by U+FFFD, so
+// that it can neither drive a terminal nor break or disguise a line.
+std::string printable(const std::string& text);
+// printable() for one line of a report: line breaks at its start and end,
+// which only space the report, are kept.
+std::string printableLine(const std::string& line);
+
 } // namespace corvane

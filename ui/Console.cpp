@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/Console.h"
 
+#include "cart/Utf8.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPalette>
@@ -21,13 +23,38 @@ Console::Console(QWidget* parent) : QTextEdit(parent) {
     setFont(font);
 }
 
-void Console::appendLine(const QString& text) {
-    append(text);
-    QTextCursor cursor = textCursor();
+void Console::appendParagraph(const QString& text, bool markup) {
+    // As QTextEdit::append does, but with the kind of text said, not guessed.
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
-    setTextCursor(cursor);
+    if (!document()->isEmpty()) {
+        cursor.insertBlock(cursor.blockFormat(), cursor.charFormat());
+    } else {
+        cursor.setCharFormat(cursor.charFormat());
+    }
+    const QTextCharFormat format = cursor.charFormat();
+    if (markup) {
+        cursor.insertHtml(text);
+    } else {
+        cursor.insertText(text);
+    }
+    cursor.setCharFormat(format);
+    cursor.endEditBlock();
+    QTextCursor end = textCursor();
+    end.movePosition(QTextCursor::End);
+    setTextCursor(end);
+}
+
+void Console::appendLine(const QString& text) {
+    const std::string shown = corvane::printableLine(text.toStdString());
+    appendParagraph(QString::fromStdString(shown), false);
+}
+
+void Console::appendMarkup(const QString& html) {
+    appendParagraph(html, true);
 }
 
 void Console::appendRule() {
-    appendLine(QString::fromLatin1(kRule));
+    appendMarkup(QString::fromLatin1(kRule));
 }

@@ -110,8 +110,8 @@ MainTab::MainTab(QWidget* parent) : QWidget(parent), dialogs_(&FileDialogs::stan
 
     console->appendLine(tr("Corvane %1 for GB/GBC/GBA started.")
                             .arg(QString::fromLatin1(corvane::project::kVersion)));
-    console->appendLine(tr("Support all functions, need <span style=\"color: #ffcc00;\">"
-                           "KRV_PCB02_FW303</span> firmware."));
+    console->appendMarkup(tr("Support all functions, need <span style=\"color: #ffcc00;\">"
+                             "KRV_PCB02_FW303</span> firmware."));
     console->appendLine(tr("To dump GB/GBC cartridge,please switch power to 5V."));
     console->appendLine(tr("To dump GBA cartridge,please switch power to 3.3V."));
     console->appendLine(tr("Part of homebrew GB/GBC flash cart need 3.3V power."));

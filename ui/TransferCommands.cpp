@@ -127,7 +127,8 @@ void MainTab::runTransfer(Transfer transfer) {
     // that thread still winds down would be ignored and leave the page locked.
     worker->wait();
     worker->start(QThread::NormalPriority);
-    info(tr(t.startLine) + QStringLiteral("\n") + fileName);
+    info(tr(t.startLine));
+    info(fileName);
 }
 
 bool MainTab::identifyBeforeWrite() {

@@ -6,6 +6,7 @@
 #include "app/cli/Output.h"
 #include "app/cli/RunSettings.h"
 #include "cart/Identify.h"
+#include "cart/Utf8.h"
 #include "device/BoardLock.h"
 #include "device/Platform.h"
 #include "ops/Backup.h"
@@ -102,7 +103,7 @@ bool settle(const Options& o, const CartridgeReport& report, backup::Request* q)
         }
         if (found.result != GbaSaveScan::Result::Found) {
             std::printf("Save:       none found in the ROM (%s); only the ROM is kept\n",
-                        describeSaveScan(found).c_str());
+                        printable(describeSaveScan(found)).c_str());
             return true;
         }
         scan = found;
@@ -134,21 +135,23 @@ void printResult(const backup::Result& r) {
     using Status = backup::Result::Status;
     if (r.status == Status::Unchanged) {
         std::printf("%s (%s): unchanged since the backup of %s in %s; nothing written\n",
-                    r.title.c_str(), r.system.c_str(), r.previousBackup.c_str(), r.folder.c_str());
+                    printable(r.title).c_str(), r.system.c_str(), r.previousBackup.c_str(),
+                    printable(r.folder).c_str());
         return;
     }
     if (r.status != Status::BackedUp) {
         return;
     }
-    std::printf("Backed up %s (%s) to %s\n", r.title.c_str(), r.system.c_str(), r.folder.c_str());
+    std::printf("Backed up %s (%s) to %s\n", printable(r.title).c_str(), r.system.c_str(),
+                printable(r.folder).c_str());
     for (const backup::FileEntry& f : r.files) {
-        std::printf("  %-28s %10lld bytes  SHA-256 %s  %s\n", f.name.c_str(),
+        std::printf("  %-28s %10lld bytes  SHA-256 %s  %s\n", printable(f.name).c_str(),
                     static_cast<long long>(f.size), f.sha256.c_str(),
                     f.confirmed ? ("confirmed (" + f.confirmedBy + ")").c_str() : "not confirmed");
     }
     std::printf("  %-28s written last\n", "manifest.json");
     if (!r.knownDump.empty()) {
-        std::printf("Known dump: %s\n", r.knownDump.c_str());
+        std::printf("Known dump: %s\n", printable(r.knownDump).c_str());
     }
     if (!r.confirmed) {
         std::printf("Not confirmed: nothing checks every file's bytes%s\n",
@@ -298,13 +301,13 @@ bool askForNext(const std::string& text) {
 void printTable(const std::vector<Row>& rows) {
     size_t width = 5;
     for (const Row& r : rows) {
-        width = std::max(width, r.title.size());
+        width = std::max(width, printable(r.title).size());
     }
     const int w = static_cast<int>(width);
     std::printf("\n%-*s  %-6s  %-9s  %s\n", w, "Title", "System", "Result", "Folder or reason");
     for (const Row& r : rows) {
-        std::printf("%-*s  %-6s  %-9s  %s\n", w, r.title.c_str(), r.system.c_str(),
-                    r.status.c_str(), r.detail.c_str());
+        std::printf("%-*s  %-6s  %-9s  %s\n", w, printable(r.title).c_str(), r.system.c_str(),
+                    r.status.c_str(), printable(r.detail).c_str());
     }
 }
 
@@ -391,7 +394,7 @@ int listCatalogue(const std::vector<catalogue::Entry>& entries) {
     std::vector<Json> list;
     size_t width = 5;
     for (const catalogue::Entry& e : entries) {
-        width = std::max(width, e.cartridge.title.size());
+        width = std::max(width, printable(e.cartridge.title).size());
     }
     const int w = static_cast<int>(width);
     if (!entries.empty()) {
@@ -400,7 +403,7 @@ int listCatalogue(const std::vector<catalogue::Entry>& entries) {
     }
     for (const catalogue::Entry& e : entries) {
         const bool backedUp = !e.lastBackup.empty();
-        std::printf("%-*s  %-6s  %-20s  %-9s  %d\n", w, e.cartridge.title.c_str(),
+        std::printf("%-*s  %-6s  %-20s  %-9s  %d\n", w, printable(e.cartridge.title).c_str(),
                     e.cartridge.system.c_str(), backedUp ? e.lastBackup.c_str() : "never",
                     backedUp ? (e.lastConfirmed ? "yes" : "no") : "-", e.saveCopies);
         Json j;
@@ -421,7 +424,7 @@ int listCatalogue(const std::vector<catalogue::Entry>& entries) {
     jsonResult().set("cartridges", list);
     if (entries.empty()) {
         std::fprintf(stderr, "corvane-cli: the catalogue holds no cartridges yet (%s)\n",
-                     catalogue::defaultPath().c_str());
+                     printable(catalogue::defaultPath()).c_str());
     }
     return 0;
 }
@@ -447,7 +450,7 @@ int exportCatalogue(const std::vector<catalogue::Entry>& entries, const std::str
         return 1;
     }
     std::printf("%zu cartridge%s written to %s\n", entries.size(), entries.size() == 1 ? "" : "s",
-                file.c_str());
+                printable(file).c_str());
     jsonResult().set("file", file).set("cartridges", static_cast<int64_t>(entries.size()));
     return 0;
 }
@@ -469,8 +472,9 @@ int verifyCatalogue(const catalogue::Catalogue& cat) {
         }
         const bool gone = f.kind == Kind::Missing;
         (gone ? missing : changed) += 1;
-        std::printf("%s: %s (%s, %s)\n", gone ? "missing" : "changed", f.file.path.c_str(),
-                    f.title.c_str(), f.file.role.c_str());
+        std::printf("%s: %s (%s, %s)\n", gone ? "missing" : "changed",
+                    printable(f.file.path).c_str(), printable(f.title).c_str(),
+                    f.file.role.c_str());
         Json j;
         j.set("problem", gone ? "missing" : "changed").set("path", f.file.path);
         j.set("title", f.title).set("role", f.file.role).set("folder", f.folder);

@@ -2,6 +2,7 @@
 #include "app/cli/BoardChoice.h"
 
 #include "app/cli/Output.h"
+#include "cart/Utf8.h"
 #include "device/Link.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ bool isDirectory(const std::string& path) {
 }
 
 std::string describe(const BoardEntry& b) {
-    return driveName(b.drive) + " (" + b.label + ")";
+    return driveName(b.drive) + " (" + printable(b.label) + ")";
 }
 
 #ifndef _WIN32

@@ -3,6 +3,7 @@
 
 #include "app/cli/Json.h"
 #include "app/cli/Output.h"
+#include "cart/Utf8.h"
 #include "device/Link.h"
 #include "ops/FirmwareUpdateRun.h"
 
@@ -94,8 +95,8 @@ int listBoards(const Options&) {
         return 1;
     }
     for (const BoardEntry& b : boards) {
-        std::printf("%s\t%s\t%s\n", driveName(b.drive).c_str(), b.label.c_str(),
-                    b.firmware.c_str());
+        std::printf("%s\t%s\t%s\n", driveName(b.drive).c_str(), printable(b.label).c_str(),
+                    printable(b.firmware).c_str());
     }
     return 0;
 }

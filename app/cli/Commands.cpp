@@ -14,6 +14,7 @@
 #include "cart/Controllers.h"
 #include "cart/Identify.h"
 #include "cart/Logos.h"
+#include "cart/Utf8.h"
 #include "device/BoardLock.h"
 #include "device/CartOps.h"
 #include "device/Link.h"
@@ -408,11 +409,11 @@ int runBoardCommand(const Options& o, bool restore) {
     }
     if (!writing && !o.quiet) {
         if (run.operation == kGbaReadRom) {
-            std::printf("Save (ROM): %s\n", describeSaveScan(run.saveScan).c_str());
+            std::printf("Save (ROM): %s\n", printable(describeSaveScan(run.saveScan)).c_str());
         }
     }
     if (!writing) {
-        std::printf("Wrote %s\n", shownName(o.file).c_str());
+        std::printf("Wrote %s\n", printable(shownName(o.file)).c_str());
     }
     std::printf("Success: %s\n", summary(rom ? run.romSize : run.ramSize, seconds).c_str());
     out.set("file", shownName(o.file));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/Json.h"
 
+#include "cart/Utf8.h"
+
 #include <cstdio>
 #include <utility>
 
@@ -23,7 +25,7 @@ int jsonFd = -1;
 
 std::string quoted(const std::string& text) {
     std::string out = "\"";
-    for (const char c : text) {
+    for (const char c : printable(text)) {
         const auto u = static_cast<unsigned char>(c);
         switch (c) {
         case '"':

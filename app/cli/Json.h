@@ -27,7 +27,8 @@ private:
     std::vector<std::pair<std::string, std::string>> members_;
 };
 
-// The text of a JSON string: quotes and escapes (UTF-8 passes through).
+// The text of a JSON string: quotes and escapes; invalid UTF-8 and control
+// characters become U+FFFD (see printable).
 std::string quoted(const std::string& text);
 
 // The mode: from here on standard output goes to standard error, and the

@@ -2,6 +2,7 @@
 #include "app/cli/Output.h"
 
 #include "app/cli/Json.h"
+#include "cart/Utf8.h"
 
 #include "cart/Controllers.h"
 
@@ -88,7 +89,7 @@ std::string lastFailureText;
 
 void fail(const std::string& message) {
     lastFailureText = message;
-    std::fprintf(stderr, "corvane-cli: %s\n", message.c_str());
+    std::fprintf(stderr, "corvane-cli: %s\n", printable(message).c_str());
 }
 
 const std::string& lastFailure() {
@@ -183,9 +184,9 @@ void reportJson(const CartridgeReport& r, const GbaSaveScan* scan) {
 
 std::string driveName(const std::string& drive) {
 #ifdef _WIN32
-    return drive + ":";
+    return printable(drive + ":");
 #else
-    return drive;
+    return printable(drive);
 #endif
 }
 
@@ -239,8 +240,8 @@ std::string describeFlashChip(const FlashProbe& chip) {
 
 void printReport(const CartridgeReport& r, const GbaSaveScan* scan) {
     using Outcome = CartridgeReport::Outcome;
-    std::printf("Board:      %s at %s (firmware %s)\n", r.volumeLabel.c_str(),
-                driveName(r.drive).c_str(), r.firmware.c_str());
+    std::printf("Board:      %s at %s (firmware %s)\n", printable(r.volumeLabel).c_str(),
+                driveName(r.drive).c_str(), printable(r.firmware).c_str());
     switch (r.outcome) {
     case Outcome::NoBoard:
     case Outcome::BoardBusy:
@@ -262,8 +263,8 @@ void printReport(const CartridgeReport& r, const GbaSaveScan* scan) {
     case Outcome::Gb: {
         const ControllerRow* row = controllerByValue(r.gb.mbcRow);
         std::printf("Cartridge:  GB/GBC\n");
-        std::printf("Title:      %s\n", r.gb.title.c_str());
-        std::printf("Type:       %s\n", r.gb.typeName.c_str());
+        std::printf("Title:      %s\n", printable(r.gb.title).c_str());
+        std::printf("Type:       %s\n", printable(r.gb.typeName).c_str());
         std::printf("Controller: %s\n", row ? row->name : "?");
         std::printf("ROM size:   %s\n", kib(r.gb.romSize).c_str());
         std::printf("Save size:  %s\n", kib(r.gb.ramSize).c_str());
@@ -275,13 +276,13 @@ void printReport(const CartridgeReport& r, const GbaSaveScan* scan) {
     case Outcome::GbaUnknown:
         std::printf("Cartridge:  GBA, a game not in the table: what follows comes from the"
                     " cartridge itself\n");
-        std::printf("Title:      %s (header)\n", r.gbaHeader.title.c_str());
-        std::printf("Game code:  %s (header)\n", r.gbaHeader.gameCode.c_str());
-        std::printf("Maker:      %s (header)\n", r.gbaHeader.maker.c_str());
+        std::printf("Title:      %s (header)\n", printable(r.gbaHeader.title).c_str());
+        std::printf("Game code:  %s (header)\n", printable(r.gbaHeader.gameCode).c_str());
+        std::printf("Maker:      %s (header)\n", printable(r.gbaHeader.maker).c_str());
         std::printf("ROM size:   %s (%s)\n", kib(r.romProbe.romSize).c_str(),
                     probeSource(r.romProbe).c_str());
         if (scan != nullptr) {
-            std::printf("Save:       %s\n", describeSaveScan(*scan).c_str());
+            std::printf("Save:       %s\n", printable(describeSaveScan(*scan)).c_str());
         } else {
             std::printf("Save:       not known yet (the ROM names it: 'info --scan' reads the"
                         " ROM to find it, and a ROM dump finds it too)\n");
@@ -289,15 +290,15 @@ void printReport(const CartridgeReport& r, const GbaSaveScan* scan) {
         return;
     case Outcome::Gba:
         std::printf("Cartridge:  GBA\n");
-        std::printf("Title:      %s\n", r.gba.title.c_str());
-        std::printf("Year:       %s\n", r.gba.year.c_str());
-        std::printf("Publisher:  %s\n", r.gba.publisher.c_str());
-        std::printf("Codes:      %s\n", r.gba.codes.c_str());
+        std::printf("Title:      %s\n", printable(r.gba.title).c_str());
+        std::printf("Year:       %s\n", printable(r.gba.year).c_str());
+        std::printf("Publisher:  %s\n", printable(r.gba.publisher).c_str());
+        std::printf("Codes:      %s\n", printable(r.gba.codes).c_str());
         std::printf("ROM size:   %s\n", kib(r.gba.romSize).c_str());
         std::printf("Save:       %s, %s\n", r.gba.ramSize ? saveKindName(r.gba.ramType) : "none",
                     kib(r.gba.ramSize).c_str());
         if (scan != nullptr) {
-            std::printf("Save (ROM): %s\n", describeSaveScan(*scan).c_str());
+            std::printf("Save (ROM): %s\n", printable(describeSaveScan(*scan)).c_str());
         }
         return;
     }
@@ -412,7 +413,7 @@ void RunLog::show(const std::string& text, bool hide) {
         return;
     }
     progress_.clear();
-    std::printf("%s\n", trimmed.c_str());
+    std::printf("%s\n", printable(trimmed).c_str());
     std::fflush(stdout);
 }
 

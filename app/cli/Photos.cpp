@@ -5,6 +5,7 @@
 #include "app/cli/Output.h"
 #include "cart/CameraPhotos.h"
 #include "cart/Png.h"
+#include "cart/Utf8.h"
 #include "device/Link.h"
 
 #include <cstdio>
@@ -61,13 +62,13 @@ int writePhotos(const std::string& saveFile, const std::string& folder, bool rep
                               .set("number", int64_t{photos[i].number})
                               .set("slot", int64_t{photos[i].slot + 1}));
         if (!quiet) {
-            std::printf("%s: photo %d of the album (slot %d)\n", paths[i].c_str(), photos[i].number,
-                        photos[i].slot + 1);
+            std::printf("%s: photo %d of the album (slot %d)\n", printable(paths[i]).c_str(),
+                        photos[i].number, photos[i].slot + 1);
         }
     }
     jsonResult().set("files", written);
     std::printf("%zu photo%s written to %s\n", photos.size(), photos.size() == 1 ? "" : "s",
-                folder.c_str());
+                printable(folder).c_str());
     return 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/cli/Json.h"
 #include "app/cli/Output.h"
+#include "cart/Utf8.h"
 #include "ops/Vault.h"
 
 #include <cstdio>
@@ -14,8 +15,8 @@ int listVault() {
     const std::vector<vault::Copy> copies = vault::list(vault::defaultRoot());
     std::vector<Json> list;
     for (const vault::Copy& c : copies) {
-        std::printf("%s\t%s\t%lld\t%s\n", c.folder.c_str(), c.time.c_str(),
-                    static_cast<long long>(c.size), c.path.c_str());
+        std::printf("%s\t%s\t%lld\t%s\n", printable(c.folder).c_str(), printable(c.time).c_str(),
+                    static_cast<long long>(c.size), printable(c.path).c_str());
         Json j;
         j.set("cartridge", c.folder).set("time", c.time).set("size", c.size).set("path", c.path);
         list.push_back(j);
@@ -23,7 +24,7 @@ int listVault() {
     jsonResult().set("copies", list);
     if (copies.empty()) {
         std::fprintf(stderr, "corvane-cli: the vault holds no copies yet (%s)\n",
-                     vault::defaultRoot().c_str());
+                     printable(vault::defaultRoot()).c_str());
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 // GB/GBC header decoding: logo test, title, type, ROM and save size codes.
 #include "cart/GbHeader.h"
 #include "cart/Logos.h"
+#include "cart/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,31 @@ TEST(GbHeader, ControllersWithTheirOwnMemoryGetItsSize) {
         EXPECT_EQ(info.ramSize, c.ramSize) << int{c.type};
         EXPECT_FALSE(info.clock);
     }
+}
+
+// Text from a cartridge or a file name, as it is printed and put in JSON.
+TEST(Printable, ControlsReorderingMarksAndInvalidBytesBecomeReplacements) {
+    const std::string r = "\xEF\xBF\xBD"; // U+FFFD
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"POKEMON RED", "POKEMON RED"},
+        {"A\x1B[2JB", "A" + r + "[2JB"},
+        {"line\nbreak\ttab\rcr", "line" + r + "break" + r + "tab" + r + "cr"},
+        {"del\x7F c1\xC2\x9B", "del" + r + " c1" + r},
+        {"\x83\x7C\x83\x50", r + "|" + r + "P"}, // Shift-JIS bytes
+        {"\xE2\x80\xAE"
+         "evil.sav",
+         r + "evil.sav"},                                         // right-to-left override
+        {"\xE3\x83\x9D\xE3\x82\xB1", "\xE3\x83\x9D\xE3\x82\xB1"}, // Japanese kept
+        {"caf\xC3\xA9 <b>&", "caf\xC3\xA9 <b>&"},
+        {std::string("nul\0end", 7), "nul" + r + "end"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(printable(c.in), c.out) << c.in;
+        EXPECT_EQ(printable(printable(c.in)), c.out) << c.in;
+    }
+    EXPECT_EQ(printableLine("\r\nA\nB\n"), "\r\nA" + r + "B\n");
 }
 
 } // namespace

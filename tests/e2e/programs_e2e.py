@@ -1010,6 +1010,30 @@ class JsonOutputs(CliTestCase):
             {"file": os.path.join(folder, "photo-01.png"), "number": 1, "slot": 5},
             {"file": os.path.join(folder, "photo-02.png"), "number": 2, "slot": 1}]})
 
+    def test_control_bytes_and_foreign_text_are_shown_safely(self):
+        # A header title holding an escape sequence, a line break and Shift-JIS,
+        # and a file name that is not UTF-8: the report stays one line per field,
+        # drives no terminal, and the JSON parses; the file keeps its real name.
+        cart = self.path("json-ctl.gb")
+        mkcart("gb", "-o", cart, "--mbc", "mbc5", "--rom-size", "64K", "--ram-size", "8K",
+               "--title", os.fsdecode(b"A\x1b[2JB\nC\x82\xa0"))
+        name = os.fsdecode(os.path.join(os.fsencode(WORK), b"dump-\xff\xfe\x1b.sav"))
+        with Board("jsctl", "--cart", cart):
+            # Standard output is decoded strictly as UTF-8 (text=True): invalid bytes fail here.
+            text = self.ok(cli("--drive", "/media/jsctl", "info")).stdout
+            self.assertNotIn("\x1b", text)
+            title = [line for line in text.splitlines() if line.startswith("Title:")]
+            self.assertEqual(len(title), 1, text)
+            self.assertIn("A\ufffd[2JB\ufffdC\ufffd", title[0])
+            self.assertNotIn("\nC\ufffd", text)
+            report = self.check(["--drive", "/media/jsctl", "info"], 0, {"ok": True})
+            self.assertTrue(report["cartridge"]["title"].startswith("A\ufffd[2JB\ufffdC"))
+            done = self.check(["--drive", "/media/jsctl", "dump-save", name], 0, {"ok": True})
+            self.assertTrue(os.path.exists(os.fsencode(name)))
+            self.assertTrue(done["file"].endswith("dump-\ufffd\ufffd\ufffd.sav"), done["file"])
+            shown = self.ok(cli("--drive", "/media/jsctl", "dump-save", name)).stdout
+            self.assertIn("dump-\ufffd\ufffd\ufffd.sav", shown)
+
 
 class Trust(CliTestCase):
     """Checked dumps, checked writes and the save vault, through the command-line tool."""

@@ -65,7 +65,11 @@ inline Blocks rendered(const QStringList& lines, bool fresh = false) {
     }
     const int from = fresh ? 0 : mark(&reference);
     for (const QString& line : lines) {
-        reference.appendLine(line);
+        if (line == QLatin1String(Console::kRule)) {
+            reference.appendRule();
+        } else {
+            reference.appendLine(line);
+        }
     }
     return blocksOf(reference.document(), from);
 }

@@ -119,8 +119,7 @@ private slots:
         MainTab tab;
         CHECK_LINES(tab.log(), 0,
                     (QStringList{"Corvane " CORVANE_VERSION " for GB/GBC/GBA started.",
-                                 "Support all functions, need <span style=\"color: #ffcc00;\">"
-                                 "KRV_PCB02_FW303</span> firmware.",
+                                 "Support all functions, need KRV_PCB02_FW303 firmware.",
                                  "To dump GB/GBC cartridge,please switch power to 5V.",
                                  "To dump GBA cartridge,please switch power to 3.3V.",
                                  "Part of homebrew GB/GBC flash cart need 3.3V power.", "\r\n"}));
@@ -408,7 +407,7 @@ private slots:
         tab.push_read_rom();
         QVERIFY(runToVerdict(tab));
         const QStringList want =
-            QStringList{"Reading data from ROM to file:\n" + tmp.filePath("a.gba")} +
+            QStringList{"Reading data from ROM to file:", tmp.filePath("a.gba")} +
             corvane::test::windowDumpLines(gbaImage(code.toLatin1().constData(), kind, romSize),
                                            true) +
             lines + QStringList{">Success!", kRule};
@@ -446,7 +445,7 @@ private slots:
         QVERIFY(runToVerdict(tab));
         CHECK_LINES(
             tab.log(), again,
-            (QStringList{"Reading data from ROM to file:\n" + tmp.filePath("a.gb")} +
+            (QStringList{"Reading data from ROM to file:", tmp.filePath("a.gb")} +
              corvane::test::windowDumpLines(gbImage(Mapper::Mbc5, 0x100000, 0x8000), false) +
              QStringList{">Success!", kRule}));
         QCOMPARE(QFileInfo(tmp.filePath("a.gb")).size(), qint64{0x100000});
@@ -584,11 +583,11 @@ private slots:
         QCOMPARE(tab.cartWorker()->operation, 0);
         QTest::mouseClick(button(tab, QStringLiteral("cancelButton")), Qt::LeftButton);
         QCOMPARE(tab.cartWorker()->cancelFlag.load(), 1);
-        CHECK_LINES(tab.log(), since, QStringList{"Reading data from ROM to file:\n" + out});
+        CHECK_LINES(tab.log(), since, (QStringList{"Reading data from ROM to file:", out}));
         gate.open();
         QVERIFY(runToVerdict(tab));
         CHECK_LINES(tab.log(), since,
-                    (QStringList{"Reading data from ROM to file:\n" + out, "Start dump rom...",
+                    (QStringList{"Reading data from ROM to file:", out, "Start dump rom...",
                                  "Cancelled; no file was written.", ">Operation failure.", kRule}));
         QCOMPARE(uitest::readAll(out), QByteArray("earlier"));
         QCOMPARE(buttonState(tab), QStringLiteral("idle"));
@@ -598,7 +597,7 @@ private slots:
         QTest::mouseClick(button(tab, QStringLiteral("dumpButton")), Qt::LeftButton);
         QVERIFY(runToVerdict(tab));
         CHECK_LINES(tab.log(), since,
-                    (QStringList{"Reading data from ROM to file:\n" + out} +
+                    (QStringList{"Reading data from ROM to file:", out} +
                      corvane::test::windowDumpLines(image, false) +
                      QStringList{">Success!", kRule}));
         QCOMPARE(uitest::readAll(out), uitest::bytes(image));
@@ -683,8 +682,8 @@ private slots:
         QVERIFY(runToVerdict(tab));
         // The probe's lines, the start line, the worker's lines, the verdict.
         const uitest::Blocks got = uitest::blocksOf(tab.log()->document(), since);
-        const uitest::Blocks head = uitest::rendered(
-            probeLines + QStringList{"Writing rom to cartridge from file:\n" + rom});
+        const uitest::Blocks head =
+            uitest::rendered(probeLines + QStringList{"Writing rom to cartridge from file:", rom});
         const uitest::Blocks tail = uitest::rendered({">Success!", kRule});
         QVERIFY2(got.mid(0, head.size()) == head && got.mid(got.size() - tail.size()) == tail,
                  qPrintable(uitest::show(got)));
@@ -753,7 +752,7 @@ private slots:
         QVERIFY(runToVerdict(tab));
         CHECK_LINES(
             tab.log(), since,
-            (QStringList{"Reading data from ROM to file:\n" + tmp.filePath("game.gba")} +
+            (QStringList{"Reading data from ROM to file:", tmp.filePath("game.gba")} +
              corvane::test::windowDumpLines(image, true) +
              QStringList{"Save type from the ROM: SRAM 32KB (SRAM_V113)", ">Success!", kRule}));
         QCOMPARE(uitest::readAll(tmp.filePath("game.gba")), uitest::bytes(image));
@@ -767,7 +766,7 @@ private slots:
         QVERIFY(runToVerdict(tab));
         CHECK_LINES(
             tab.log(), since,
-            (QStringList{"Reading data from ROM to file:\n" + tmp.filePath("once.gba"),
+            (QStringList{"Reading data from ROM to file:", tmp.filePath("once.gba"),
                          "Start dump rom...", "Dump rom finish."} +
              corvane::test::dumpReportLines(image, true) +
              QStringList{"Save type from the ROM: SRAM 32KB (SRAM_V113)", ">Success!", kRule}));
@@ -780,7 +779,7 @@ private slots:
         QCOMPARE(tab.cartWorker()->operation, 5);
         QVERIFY(runToVerdict(tab));
         CHECK_LINES(tab.log(), since,
-                    (QStringList{"Writing rom to cartridge from file:\n" + tmp.filePath("game.gba"),
+                    (QStringList{"Writing rom to cartridge from file:", tmp.filePath("game.gba"),
                                  "Read file: " + tmp.filePath("game.gba"), "Read 1048576 Bytes",
                                  "Unknow operate!", ">Operation failure.", kRule}));
     }
@@ -941,7 +940,7 @@ private slots:
         tab.push_read_rom();
         QVERIFY(runToVerdict(tab));
         CHECK_LINES(tab.log(), since,
-                    (QStringList{"Reading data from ROM to file:\n" + tmp.filePath("swapped.gba"),
+                    (QStringList{"Reading data from ROM to file:", tmp.filePath("swapped.gba"),
                                  "The cartridge in the board is not the one Info found (it was "
                                  "changed, or the settings name another system); run Info again. "
                                  "Nothing was done.",

@@ -496,8 +496,26 @@ private slots:
         QCOMPARE(c.textCursor().position(), c.document()->characterCount() - 1);
         QCOMPARE(c.verticalScrollBar()->value(), c.verticalScrollBar()->maximum());
         QVERIFY(c.toPlainText().endsWith(QStringLiteral("\n>Success!")));
-        c.appendLine(QStringLiteral("a <b>bold</b> word"));
+        // What a line holds is shown as it is: markup only where the program
+        // writes its own, control characters and reordering marks as U+FFFD,
+        // text that is not UTF-8 likewise.
+        c.appendMarkup(QStringLiteral("a <b>bold</b> word"));
         QVERIFY(c.toPlainText().endsWith(QStringLiteral("\na bold word")));
+        const struct {
+            QString line;
+            QString shown;
+        } cases[] = {
+            {QStringLiteral("Title: <b>X</b> &amp; <img src=x>"),
+             QStringLiteral("Title: <b>X</b> &amp; <img src=x>")},
+            {QStringLiteral("Title: A\x1b[2JB\nC\tD\u202EE"),
+             QStringLiteral("Title: A\uFFFD[2JB\uFFFDC\uFFFDD\uFFFDE")},
+            {QString::fromUtf8("File: \x82\xa0\xff.sav"),
+             QStringLiteral("File: \uFFFD\uFFFD\uFFFD.sav")},
+        };
+        for (const auto& k : cases) {
+            c.appendLine(k.line);
+            QCOMPARE(c.document()->lastBlock().text(), k.shown);
+        }
         c.appendRule();
         QVERIFY(c.toHtml().contains(QStringLiteral("<hr")));
     }
