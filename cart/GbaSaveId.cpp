@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cart/GbaSaveId.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace corvane {
 
@@ -47,11 +49,21 @@ GbaSaveId makeId(const IdRow& row, const uint8_t* rom, size_t size, size_t at) {
     return id;
 }
 
+// The most bytes an ID takes: the longest prefix and its version digits.
+constexpr size_t longestId() {
+    size_t longest = 0;
+    for (const IdRow& row : kIds) {
+        longest = std::max(longest, std::char_traits<char>::length(row.prefix));
+    }
+    return longest + kMaxVersionDigits;
+}
+constexpr size_t kLongestId = longestId();
+
 } // namespace
 
-GbaSaveScan findGbaSaveId(const uint8_t* rom, size_t size) {
-    GbaSaveScan scan;
-    for (size_t at = 0; at < size; at += 4) {
+void GbaSaveIdSearch::lookAt(const uint8_t* rom, size_t size, size_t end) {
+    for (; !settled_ && next_ < end; next_ += 4) {
+        const size_t at = next_;
         // Every ID starts with one of these letters: a cheap first test.
         if (rom[at] != 'S' && rom[at] != 'F' && rom[at] != 'E') {
             continue;
@@ -60,16 +72,33 @@ GbaSaveScan findGbaSaveId(const uint8_t* rom, size_t size) {
         if (row == nullptr) {
             continue;
         }
-        if (scan.result == GbaSaveScan::Result::None) {
-            scan.result = GbaSaveScan::Result::Found;
-            scan.id = makeId(*row, rom, size, at);
-        } else if (row->kind != scan.id.kind || row->size != scan.id.size) {
-            scan.result = GbaSaveScan::Result::Conflict;
-            scan.other = makeId(*row, rom, size, at);
-            break;
+        if (scan_.result == GbaSaveScan::Result::None) {
+            scan_.result = GbaSaveScan::Result::Found;
+            scan_.id = makeId(*row, rom, size, at);
+        } else if (row->kind != scan_.id.kind || row->size != scan_.id.size) {
+            scan_.result = GbaSaveScan::Result::Conflict;
+            scan_.other = makeId(*row, rom, size, at);
+            settled_ = true;
         }
     }
-    return scan;
+}
+
+void GbaSaveIdSearch::advance(const uint8_t* rom, size_t arrived) {
+    // An offset whose longest ID has arrived reads the same as in the whole
+    // ROM: nothing past `arrived` is looked at.
+    if (arrived >= kLongestId) {
+        lookAt(rom, arrived, arrived - kLongestId + 1);
+    }
+}
+
+GbaSaveScan GbaSaveIdSearch::finish(const uint8_t* rom, size_t size) {
+    lookAt(rom, size, size);
+    return scan_;
+}
+
+GbaSaveScan findGbaSaveId(const uint8_t* rom, size_t size) {
+    GbaSaveIdSearch search;
+    return search.finish(rom, size);
 }
 
 } // namespace corvane

@@ -57,4 +57,23 @@ constexpr int32_t kGbaEepromSizeChoice = 0x2000;
 // Looks through size bytes of a ROM image. Pure.
 GbaSaveScan findGbaSaveId(const uint8_t* rom, size_t size);
 
+// The same search over a ROM that arrives a piece at a time, from its start:
+// the result equals findGbaSaveId over the whole ROM, also for an ID that
+// two pieces share. An offset is looked at once the bytes of the longest ID
+// that could start there have arrived.
+class GbaSaveIdSearch {
+public:
+    // The ROM's first `arrived` bytes are in place at `rom` (and stay as
+    // they are); `arrived` only grows.
+    void advance(const uint8_t* rom, size_t arrived);
+    // The whole ROM of `size` bytes has arrived.
+    GbaSaveScan finish(const uint8_t* rom, size_t size);
+
+private:
+    void lookAt(const uint8_t* rom, size_t size, size_t end);
+    size_t next_ = 0; // the next offset to look at
+    bool settled_ = false;
+    GbaSaveScan scan_;
+};
+
 } // namespace corvane

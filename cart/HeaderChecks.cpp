@@ -12,8 +12,12 @@ uint8_t gbHeaderChecksum(const uint8_t* rom) {
 }
 
 uint16_t gbGlobalChecksum(const uint8_t* rom, size_t size) {
+    return gbGlobalChecksumPart(rom, 0, size);
+}
+
+uint16_t gbGlobalChecksumPart(const uint8_t* rom, size_t from, size_t to) {
     uint16_t sum = 0;
-    for (size_t i = 0; i < size; ++i) {
+    for (size_t i = from; i < to; ++i) {
         if (i != 0x14E && i != 0x14F) {
             sum = static_cast<uint16_t>(sum + rom[i]);
         }
@@ -29,11 +33,12 @@ uint8_t gbaComplement(const uint8_t* rom) {
     return static_cast<uint8_t>(chk - 0x19);
 }
 
-std::vector<HeaderCheck> checkRomHeader(int system, const uint8_t* rom, size_t size) {
+std::vector<HeaderCheck> checkRomHeader(int system, const uint8_t* rom, size_t size,
+                                        std::optional<uint16_t> globalSum) {
     if (system == 0 && size >= 0x150) {
         return {{"header checksum", rom[0x14D], gbHeaderChecksum(rom)},
                 {"global checksum", static_cast<uint32_t>(rom[0x14E] << 8 | rom[0x14F]),
-                 gbGlobalChecksum(rom, size)}};
+                 globalSum ? *globalSum : gbGlobalChecksum(rom, size)}};
     }
     if (system == 1 && size >= 0xC0) {
         return {{"complement check", rom[0xBD], gbaComplement(rom)}};

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ namespace corvane {
 // The values the checks expect, computed from the bytes.
 uint8_t gbHeaderChecksum(const uint8_t* rom);
 uint16_t gbGlobalChecksum(const uint8_t* rom, size_t size);
+// The global checksum's sum over rom[from, to) only (the two checksum bytes
+// left out), for a ROM that arrives a piece at a time: the pieces' sums add
+// up (mod 2^16) to gbGlobalChecksum.
+uint16_t gbGlobalChecksumPart(const uint8_t* rom, size_t from, size_t to);
 uint8_t gbaComplement(const uint8_t* rom);
 
 struct HeaderCheck {
@@ -29,6 +34,8 @@ struct HeaderCheck {
 
 // Every check of a dumped ROM of the system (0 GB/GBC, 1 GBA); empty when the
 // ROM is too short to hold the header.
-std::vector<HeaderCheck> checkRomHeader(int system, const uint8_t* rom, size_t size);
+// A GB/GBC ROM's global checksum may come summed already (`globalSum`).
+std::vector<HeaderCheck> checkRomHeader(int system, const uint8_t* rom, size_t size,
+                                        std::optional<uint16_t> globalSum = std::nullopt);
 
 } // namespace corvane

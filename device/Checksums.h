@@ -15,6 +15,22 @@ uint32_t crc32(const uint8_t* data, size_t length, uint32_t crc = 0);
 // SHA-1 of data as 40 lower-case hex digits.
 std::string sha1Hex(const uint8_t* data, size_t length);
 
+// SHA-1 of data that arrives a piece at a time: the same digits as sha1Hex
+// over all the pieces in order.
+class Sha1 {
+public:
+    Sha1();
+    ~Sha1();
+    Sha1(const Sha1&) = delete;
+    Sha1& operator=(const Sha1&) = delete;
+    void add(const uint8_t* data, size_t length);
+    // The digest of everything added; nothing may be added after it.
+    std::string hex();
+
+private:
+    void* md_; // the library's hash context
+};
+
 // SHA-256 of data as 64 lower-case hex digits.
 std::string sha256Hex(const uint8_t* data, size_t length);
 

@@ -11,7 +11,9 @@
 #include "device/Link.h"
 #include "ops/Backup.h"
 #include "ops/Catalogue.h"
+#include "ops/DumpChecks.h"
 #include "ops/RunMessages.h"
+#include "ops/TransferFollower.h"
 #include "ops/UserData.h"
 #include "ops/Vault.h"
 #include "script/ScriptHost.h"
@@ -26,24 +28,6 @@
 namespace corvane {
 
 namespace {
-
-struct Difference {
-    int64_t count = 0;
-    int64_t first = -1;
-};
-
-// The bytes that differ in the bits of `mask`.
-Difference compare(const uint8_t* a, const uint8_t* b, int32_t n, uint8_t mask = 0xFF) {
-    Difference d;
-    for (int32_t i = 0; i < n; ++i) {
-        if (((a[i] ^ b[i]) & mask) != 0) {
-            if (d.count++ == 0) {
-                d.first = i;
-            }
-        }
-    }
-    return d;
-}
 
 std::string hex(uint64_t value, int digits = 0) {
     char text[24];
@@ -99,8 +83,8 @@ uint8_t keptBitsOf(const OperationRun& run) {
 class ReadBack final : public ScriptWorker {
 public:
     ReadBack(OperationRun& run, int32_t readOperation, uint8_t* into, int32_t size,
-             int32_t clockRegisters)
-        : run_(run) {
+             int32_t clockRegisters, TransferFollower* follower)
+        : run_(run), follower_(follower), memoryBytes_(size) {
         operation = readOperation;
         romSize = readOperation == kGbReadRom || readOperation == kGbaReadRom ? size : run.romSize;
         ramSize = run.ramSize;
@@ -120,22 +104,48 @@ public:
     void logScriptError(const std::string& utf8) override { run_.logScriptError(utf8); }
     void progress(int32_t ile, int32_t max) override { run_.progress(ile, max); }
     bool cancelRequested() const override { return run_.cancelRequested(); }
+    void bytesArrived() override {
+        if (follower_ != nullptr) {
+            follower_->arrived(static_cast<size_t>(std::min(transferPos, memoryBytes_)));
+        }
+    }
 
 private:
     OperationRun& run_;
+    TransferFollower* follower_;
+    int32_t memoryBytes_;
 };
 
 } // namespace
 
 bool OperationRun::readAgain(int32_t readOperation, uint8_t* into, int32_t size,
-                             int32_t clockRegisters) {
-    ReadBack reader(*this, readOperation, into, size, clockRegisters);
+                             int32_t clockRegisters, TransferFollower* follower) {
+    ReadBack reader(*this, readOperation, into, size, clockRegisters, follower);
     const bool ok = runScript(reader);
     const int32_t total = size + clockRegisters;
     if (ok && reader.transferPos < total) {
         std::memset(into + reader.transferPos, 0, static_cast<size_t>(total - reader.transferPos));
     }
     return ok;
+}
+
+bool OperationRun::readAndCompare(int32_t readOperation, uint8_t* into, const uint8_t* against,
+                                  int32_t size, int32_t clockRegisters, uint8_t mask,
+                                  Difference& d) {
+    d = {};
+    // The bytes of each stretch that differ in the bits of `mask`.
+    TransferFollower follower([&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            if (((against[i] ^ into[i]) & mask) != 0 && d.count++ == 0) {
+                d.first = static_cast<int64_t>(i);
+            }
+        }
+    });
+    if (!readAgain(readOperation, into, size, clockRegisters, &follower)) {
+        return false;
+    }
+    follower.catchUp(static_cast<size_t>(size));
+    return true;
 }
 
 bool OperationRun::keepSaveInVault(int32_t n) {
@@ -155,11 +165,11 @@ bool OperationRun::keepSaveInVault(int32_t n) {
         return false;
     }
     const int32_t read = readOf(operation);
+    Difference d;
     if (!readAgain(read, first.data(), n, registers) ||
-        !readAgain(read, second.data(), n, registers)) {
+        !readAndCompare(read, second.data(), first.data(), n, registers, 0xFF, d)) {
         return false;
     }
-    const Difference d = compare(first.data(), second.data(), n);
     if (d.count != 0) {
         say(msg::kVaultDiffers, {std::to_string(d.count), hex(static_cast<uint64_t>(d.first))});
         return false;
@@ -223,14 +233,14 @@ bool OperationRun::verifyWritten(int32_t n) {
         say(msg::kNoMemory, {std::to_string(n)});
         return false;
     }
-    if (!readAgain(readOf(operation), back.data(), n)) {
+    const uint8_t kept = keptBitsOf(*this);
+    Difference d;
+    if (!readAndCompare(readOf(operation), back.data(), transferBuf, n, 0, kept, d)) {
         if (cancelFlag.load() == 0) {
             say(msg::kVerifyReadFailed);
         }
         return false;
     }
-    const uint8_t kept = keptBitsOf(*this);
-    const Difference d = compare(transferBuf, back.data(), n, kept);
     outcome_.verified = d.count == 0;
     if (d.count != 0) {
         say(msg::kVerifyFailed, {std::to_string(d.count), hex(static_cast<uint64_t>(d.first))});
@@ -247,8 +257,13 @@ bool OperationRun::secondReadAgrees(int32_t n) {
         // more than a second read.
         return readsAgree(n, msg::kReadingSaveTwice);
     }
+    // The dump's bytes are all in place: the global checksum summed as they
+    // arrived covers them.
+    dumpChecks_->catchUp(static_cast<size_t>(n));
     outcome_.headerChecks =
-        checkRomHeader(operation == kGbaReadRom ? 1 : 0, transferBuf, static_cast<size_t>(n));
+        checkRomHeader(operation == kGbaReadRom ? 1 : 0, transferBuf, static_cast<size_t>(n),
+                       operation == kGbReadRom ? std::optional<uint16_t>(dumpChecks_->gbGlobalSum())
+                                               : std::nullopt);
     if (readTwice) {
         return readsAgree(n, msg::kReadingTwice);
     }
@@ -270,10 +285,10 @@ bool OperationRun::readsAgree(int32_t n, const char* intro) {
         say(msg::kNoMemory, {std::to_string(n)});
         return false;
     }
-    if (!readAgain(operation, again.data(), n)) {
+    Difference d;
+    if (!readAndCompare(operation, again.data(), transferBuf, n, 0, 0xFF, d)) {
         return false;
     }
-    const Difference d = compare(transferBuf, again.data(), n);
     outcome_.readsAgreed = d.count == 0;
     if (d.count != 0) {
         say(msg::kReadsDiffer, {std::to_string(d.count), hex(static_cast<uint64_t>(d.first))});
@@ -286,8 +301,9 @@ bool OperationRun::readsAgree(int32_t n, const char* intro) {
 void OperationRun::reportDump(int32_t n) {
     const auto size = static_cast<size_t>(n);
     outcome_.size = n;
-    outcome_.crc32 = crc32(transferBuf, size);
-    outcome_.sha1 = sha1Hex(transferBuf, size);
+    dumpChecks_->catchUp(size);
+    outcome_.crc32 = dumpChecks_->crc32();
+    outcome_.sha1 = dumpChecks_->sha1Hex();
     char crc[9];
     std::snprintf(crc, sizeof crc, "%08x", outcome_.crc32); // as the dump lists write it
     say(msg::kCrc, {crc});
@@ -295,7 +311,7 @@ void OperationRun::reportDump(int32_t n) {
     const bool rom = operation == kGbReadRom || operation == kGbaReadRom;
     if (rom) {
         if (operation == kGbaReadRom) {
-            saveScan = findGbaSaveId(transferBuf, size);
+            saveScan = dumpChecks_->saveScan();
         }
         reportRom();
     }

@@ -7,6 +7,7 @@
 #include "device/Commands.h"
 #include "device/Link.h"
 #include "ops/Catalogue.h"
+#include "ops/DumpChecks.h"
 #include "ops/OutputFile.h"
 #include "ops/RunMessages.h"
 #include "ops/Vault.h"
@@ -118,6 +119,12 @@ bool OperationRun::allocateTransfer(int32_t size) {
     return true;
 }
 
+void OperationRun::bytesArrived() {
+    if (dumpChecks_) {
+        dumpChecks_->arrived(static_cast<size_t>(std::min(transferPos, dumpBytes_)));
+    }
+}
+
 void OperationRun::releaseTransfer() {
     buffer_.release();
     transferBuf = nullptr;
@@ -125,6 +132,7 @@ void OperationRun::releaseTransfer() {
 }
 
 int OperationRun::finish(int err) {
+    dumpChecks_.reset(); // before the buffer it reads goes
     releaseTransfer();
     progress(1, 1);
     verdict(err);
@@ -185,6 +193,7 @@ int OperationRun::execute() {
     finishMessage = nullptr;
     outcome_ = {};
     saveScan = {};
+    dumpChecks_.reset();
     releaseTransfer();
     const bool withClock =
         clock != ClockKind::None && (operation == kGbReadSave || operation == kGbWriteSave);
@@ -304,6 +313,13 @@ int OperationRun::execute() {
     }
     if (writesSave && !keepSaveInVault(n)) {
         return cancelledOr(0, Step::Keeping);
+    }
+    if (!writesCartridge && operation >= kGbReadRom && operation <= kGbaReadSave) {
+        // The memory's bytes only: a clock's registers after them become the
+        // emulators' block before the file is summed.
+        dumpBytes_ = n;
+        dumpChecks_ = std::make_unique<DumpChecks>(transferBuf, operation == kGbReadRom,
+                                                   operation == kGbaReadRom);
     }
 
     // A write that fails before its first command leaves the cartridge as

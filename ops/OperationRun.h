@@ -32,11 +32,15 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace corvane {
+
+class DumpChecks;
+class TransferFollower;
 
 class OperationRun : public ScriptWorker {
 public:
@@ -128,6 +132,7 @@ public:
     // ScriptWorker
     std::string scriptFile() const override { return scriptFilePath; }
     bool defersFinishMessage() const override { return true; }
+    void bytesArrived() override;
 
 protected:
     // One of the run's fixed messages in the user's language. The source text
@@ -164,7 +169,18 @@ private:
     // the save dump of a save write, the ROM dump again) into `into`, with
     // the runner's own lines left out. False when it failed.
     // `clockRegisters` bytes of clock registers follow the memory read.
-    bool readAgain(int32_t readOperation, uint8_t* into, int32_t size, int32_t clockRegisters = 0);
+    // `follower` is told of the memory's bytes as they arrive.
+    bool readAgain(int32_t readOperation, uint8_t* into, int32_t size, int32_t clockRegisters = 0,
+                   TransferFollower* follower = nullptr);
+    // The bytes of two reads that differ in the bits kept.
+    struct Difference {
+        int64_t count = 0;
+        int64_t first = -1;
+    };
+    // readAgain, compared with `against` (the first `size` bytes, in the
+    // bits of `mask`) as the bytes arrive. False when the read failed.
+    bool readAndCompare(int32_t readOperation, uint8_t* into, const uint8_t* against, int32_t size,
+                        int32_t clockRegisters, uint8_t mask, Difference& d);
     // The save in the cartridge, read twice alike, into the vault.
     bool keepSaveInVault(int32_t n);
     void recordVaultCopy(const CartridgeIdentity& id, const vault::Stored& stored,
@@ -188,6 +204,10 @@ private:
     void warn(const char* sourceText, std::initializer_list<std::string> values = {});
 
     TransferBuffer buffer_;
+    // A dump's checksums, summed as the bytes arrive in buffer_ (up to
+    // dumpBytes_ while the script runs).
+    std::unique_ptr<DumpChecks> dumpChecks_;
+    int32_t dumpBytes_ = 0;
     Outcome outcome_;
 };
 

@@ -101,6 +101,7 @@ SQInteger readInto(HSQUIRRELVM v, ScriptWorker& w, ReadOp op, uint32_t address, 
                      static_cast<unsigned>(address * unit), static_cast<int>(got));
     }
     w.transferPos += length;
+    w.bytesArrived();
     w.progress(w.transferPos, total);
     return 0;
 }

@@ -44,6 +44,7 @@ SQInteger bufPut(HSQUIRRELVM v) {
         return SQ_ERROR;
     }
     w->transferBuf[w->transferPos++] = static_cast<uint8_t>(value);
+    w->bytesArrived();
     w->progress(w->transferPos, w->ramSize);
     return 0;
 }

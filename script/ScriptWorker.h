@@ -79,6 +79,11 @@ public:
     // Progress: ile of max done.
     virtual void progress(int32_t ile, int32_t max) = 0;
 
+    // The reading natives call this after bytes have arrived in the buffer.
+    // They fill it strictly in order, so everything before transferPos is in
+    // place and stays as it is: a run may work on those bytes meanwhile.
+    virtual void bytesArrived() {}
+
     // Pauses an erase wait (through pollDelayHook when set).
     void pollDelay(int milliseconds);
 

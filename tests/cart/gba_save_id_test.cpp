@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -94,6 +95,41 @@ TEST(GbaSaveId, SeveralIds) {
 
     bytes = rom(0x2000, {{0x400, "FLASH_V126"}, {0x800, "FLASH1M_V103"}}); // 64 vs 128 KiB
     EXPECT_EQ(findGbaSaveId(bytes.data(), bytes.size()).result, Result::Conflict);
+}
+
+// The search over a ROM that arrives in pieces finds what the search over
+// the whole ROM finds, wherever the pieces end: inside an ID, inside its
+// version digits, between two IDs, at the very end.
+TEST(GbaSaveId, ARomInPiecesGivesTheSameResult) {
+    const std::vector<std::pair<size_t, std::string>> roms[] = {
+        {{0x7F0, "FLASH512_V131"}},
+        {{0x7F0, "FLASH_V"}},                                                   // no digits
+        {{0x400, "SRAM_V113"}, {0x800, "SRAM_F_V100"}, {0x810, "EEPROM_V124"}}, // conflict
+        {{0xFF8, "SRAM_V11"}},                                                  // cut by the end
+        {{0x100, "SRAM_"}, {0xFF4, "EEPROM_V1"}},
+    };
+    for (const auto& texts : roms) {
+        const auto bytes = rom(0x1000, texts);
+        const GbaSaveScan whole = findGbaSaveId(bytes.data(), bytes.size());
+        for (const auto& [at, text] : texts) {
+            // Every end of a first piece from just before the text to just
+            // after its longest reading, then the rest in pieces of 7 bytes.
+            for (size_t cut = at - 4; cut <= std::min(at + 16, bytes.size()); ++cut) {
+                GbaSaveIdSearch search;
+                search.advance(bytes.data(), cut);
+                for (size_t end = cut; end < bytes.size(); end += 7) {
+                    search.advance(bytes.data(), end);
+                }
+                const GbaSaveScan pieces = search.finish(bytes.data(), bytes.size());
+                SCOPED_TRACE(text + " cut at " + std::to_string(cut));
+                EXPECT_EQ(pieces.result, whole.result);
+                EXPECT_EQ(pieces.id.id, whole.id.id);
+                EXPECT_EQ(pieces.id.offset, whole.id.offset);
+                EXPECT_EQ(pieces.other.id, whole.other.id);
+                EXPECT_EQ(pieces.other.offset, whole.other.offset);
+            }
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ops/TransferFollower.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace corvane {
+
+TransferFollower::TransferFollower(Work work) : work_(std::move(work)) {
+    try {
+        thread_ = std::thread([this] { loop(); });
+        threaded_ = true;
+    } catch (const std::system_error&) {
+        // No thread to be had: the work is done in catchUp, on the caller's.
+    }
+}
+
+TransferFollower::~TransferFollower() {
+    if (threaded_) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+}
+
+void TransferFollower::arrived(size_t upTo) {
+    if (!threaded_ || upTo < notified_ + kStep) {
+        return;
+    }
+    notified_ = upTo;
+    upTo_.store(upTo);
+    {
+        // Taken so that the thread, if it is just about to wait, sees the
+        // new value before it does.
+        const std::lock_guard<std::mutex> lock(mutex_);
+    }
+    wake_.notify_one();
+}
+
+void TransferFollower::catchUp(size_t upTo) {
+    if (!threaded_) {
+        if (upTo > done_) {
+            work_(done_, upTo);
+            done_ = upTo;
+        }
+        return;
+    }
+    notified_ = std::max(notified_, upTo);
+    std::unique_lock<std::mutex> lock(mutex_);
+    upTo_.store(std::max(upTo_.load(), upTo));
+    wake_.notify_one();
+    caughtUp_.wait(lock, [&] { return done_ >= upTo; });
+}
+
+void TransferFollower::loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stop_ || upTo_.load() > done_; });
+        if (stop_) {
+            return;
+        }
+        const size_t from = done_;
+        const size_t to = upTo_.load();
+        lock.unlock();
+        work_(from, to);
+        lock.lock();
+        done_ = to;
+        caughtUp_.notify_all();
+    }
+}
+
+} // namespace corvane
