@@ -478,9 +478,9 @@ public:
             std::fprintf(stderr, "  | %s\n", line.c_str());
         }
     }
-    void progress(int32_t, int32_t) override {}
 
 protected:
+    void showProgress(int32_t, int32_t) override {}
     void verdict(int err) override { seen = err; }
 };
 

@@ -58,11 +58,11 @@ public:
         }
     }
     void logScriptError(const std::string& piece) override { sink_.scriptError(piece); }
-    void progress(int32_t done, int32_t total) override { sink_.progress(done, total); }
     bool cancelRequested() const override { return cancelFlag.load() != 0 || sink_.cancelled(); }
 
 protected:
     std::string text(const char* sourceText) const override { return sink_.text(sourceText); }
+    void showProgress(int32_t done, int32_t total) override { sink_.progress(done, total); }
     void verdict(int err) override { result = err; }
 
 private:

@@ -121,6 +121,7 @@ private:
 bool OperationRun::readAgain(int32_t readOperation, uint8_t* into, int32_t size,
                              int32_t clockRegisters, TransferFollower* follower) {
     ReadBack reader(*this, readOperation, into, size, clockRegisters, follower);
+    progress_.beginPass(size);
     const bool ok = runScript(reader);
     const int32_t total = size + clockRegisters;
     if (ok && reader.transferPos < total) {

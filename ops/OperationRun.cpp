@@ -14,6 +14,7 @@
 #include "script/ScriptHost.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -93,7 +94,13 @@ std::string fillIn(std::string message, std::initializer_list<std::string> value
 
 OperationRun::OperationRun()
     : vaultRoot(vault::defaultRoot()),
-      cataloguePath(catalogue::available() ? catalogue::defaultPath() : std::string()) {}
+      cataloguePath(catalogue::available() ? catalogue::defaultPath() : std::string()),
+      progress_([this](int64_t done, int64_t total) {
+          // A run fits in 31 bits (the most is a 32 MiB ROM read twice); a
+          // larger one would show in coarser steps.
+          const int64_t unit = total / INT32_MAX + 1;
+          showProgress(static_cast<int32_t>(done / unit), static_cast<int32_t>(total / unit));
+      }) {}
 OperationRun::~OperationRun() = default;
 
 void OperationRun::say(const char* sourceText, std::initializer_list<std::string> values) {
@@ -131,10 +138,48 @@ void OperationRun::releaseTransfer() {
     transferSize = 0;
 }
 
+int64_t OperationRun::plannedBytes() const {
+    switch (operation) {
+    case kGbReadRom:
+    case kGbaReadRom:
+        return int64_t{romSize} * (readTwice ? 2 : 1);
+    case kGbReadSave:
+    case kGbaReadSave:
+        return int64_t{ramSize} * 2;
+    case kGbWriteSave:
+    case kGbaWriteSave:
+        // Two reads for the vault, the write, the read-back.
+        return int64_t{ramSize} * (verifyAfterWrite ? 4 : 3);
+    case kGbWriteRom:
+    case kGbaWriteRom:
+        return std::max<int64_t>(fileSize(userFile), 0) *
+               (verifyAfterWrite && operation == kGbWriteRom ? 2 : 1);
+    default:
+        return 0;
+    }
+}
+
+void OperationRun::beginEarlierStep(int64_t bytes, int64_t after) {
+    progress_.start(bytes + after);
+    progress_.beginPass(bytes);
+    earlierStep_ = true;
+}
+
+void OperationRun::reportEarlierStep(int64_t done, int64_t total) {
+    progress_.report(done, total);
+}
+
+void OperationRun::progress(int32_t ile, int32_t max) {
+    progress_.report(ile, max);
+}
+
 int OperationRun::finish(int err) {
     dumpChecks_.reset(); // before the buffer it reads goes
     releaseTransfer();
-    progress(1, 1);
+    if (err == 1) {
+        progress_.complete();
+    }
+    showProgress(1, 1);
     verdict(err);
     return err;
 }
@@ -195,6 +240,13 @@ int OperationRun::execute() {
     saveScan = {};
     dumpChecks_.reset();
     releaseTransfer();
+    // After an earlier step of the front end's the run's own passes follow it.
+    if (earlierStep_) {
+        progress_.planRest(plannedBytes());
+    } else {
+        progress_.start(plannedBytes());
+    }
+    earlierStep_ = false;
     const bool withClock =
         clock != ClockKind::None && (operation == kGbReadSave || operation == kGbWriteSave);
     clockBytes = withClock ? clockRegisterBytes(clock) : 0;
@@ -325,6 +377,7 @@ int OperationRun::execute() {
     // A write that fails before its first command leaves the cartridge as
     // it was.
     const uint64_t commandsBefore = linkState().commandWrites;
+    progress_.beginPass(n);
     if (!runScript(*this)) {
         if (writesCartridge && linkState().commandWrites != commandsBefore) {
             return stoppedWriting();

@@ -6,8 +6,9 @@
 // should do the work. The run finds the board, selects the mode, reads the
 // input file of a write, runs the cartridge script and writes the output
 // file of a read. It reports every step through logText(), progress through
-// progress(), and ends with exactly one verdict(0 or 1), always right after
-// progress(1, 1).
+// showProgress(), and ends with exactly one verdict(0 or 1), always right
+// after showProgress(1, 1). The progress is the whole run's, all its reads
+// and writes of the cartridge as one transfer (ops/RunProgress.h).
 //
 // Beyond the bare transfer: a save is never written before the save in the
 // cartridge has been read twice alike and kept in the vault; a write can be
@@ -26,6 +27,7 @@
 #include "cart/HeaderChecks.h"
 #include "cart/Identify.h"
 #include "device/Link.h"
+#include "ops/RunProgress.h"
 #include "ops/TransferBuffer.h"
 #include "ops/Vault.h"
 #include "script/ScriptWorker.h"
@@ -89,6 +91,19 @@ public:
     // Carries out the operation; returns the verdict it reported.
     int execute();
 
+    // The bytes execute() moves with the request as it stands: the transfer
+    // and the reads around it that it knows of beforehand (the save kept
+    // before a write and read twice after a read, the read-back of a
+    // verified write, the second read asked for).
+    int64_t plannedBytes() const;
+    // A step a front end takes before execute() as part of the same run (the
+    // ROM scanned for its save library before its save is read or written):
+    // its `bytes` and the run's after it (`after`, as far as the front end
+    // can tell; the run settles its own when it starts) make one progress
+    // total. reportEarlierStep() reports the step: `done` of `total`.
+    void beginEarlierStep(int64_t bytes, int64_t after);
+    void reportEarlierStep(int64_t done, int64_t total);
+
     // A line that warns about the data (a check that does not hold, a dump
     // nothing confirmed): a front end shows it even where it leaves out the
     // run's other lines.
@@ -133,6 +148,8 @@ public:
     std::string scriptFile() const override { return scriptFilePath; }
     bool defersFinishMessage() const override { return true; }
     void bytesArrived() override;
+    // Every pass's reports, placed in the whole run's progress.
+    void progress(int32_t ile, int32_t max) final;
 
 protected:
     // One of the run's fixed messages in the user's language. The source text
@@ -141,8 +158,12 @@ protected:
     // How the user asks for a dump read twice, for the line that says a dump
     // is not confirmed.
     virtual std::string readTwiceHint() const { return "--twice"; }
+    // The progress of the whole run: `done` of `total` bytes, never going
+    // back (the total may grow when a pass is decided on the way); then
+    // (1, 1) right before the verdict.
+    virtual void showProgress(int32_t done, int32_t total) = 0;
     // The end of the run: 0 failure, 1 success. Called exactly once per run,
-    // right after progress(1, 1).
+    // right after showProgress(1, 1).
     virtual void verdict(int err) = 0;
 
 private:
@@ -209,6 +230,8 @@ private:
     std::unique_ptr<DumpChecks> dumpChecks_;
     int32_t dumpBytes_ = 0;
     Outcome outcome_;
+    RunProgress progress_;
+    bool earlierStep_ = false;
 };
 
 // A translated message with "%1", "%2", ... replaced by the values in order.

@@ -6,12 +6,12 @@
 namespace corvane {
 
 void TransferPace::report(int64_t done, int64_t total, int64_t nowMs) {
-    if (!started_ || total != total_ || done < done_) {
+    if (!started_ || done < done_) {
         started_ = true;
-        total_ = total;
         firstDone_ = done;
         firstMs_ = nowMs;
     }
+    total_ = total;
     done_ = done;
     nowMs_ = nowMs;
 }

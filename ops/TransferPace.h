@@ -16,8 +16,9 @@ namespace corvane {
 class TransferPace {
 public:
     // A progress report: `done` of `total` bytes at `nowMs` on a monotonic
-    // clock. A report with another total, or with fewer bytes than the one
-    // before, starts a new transfer.
+    // clock. A report with fewer bytes than the one before starts a new
+    // transfer; a total that changes while the bytes go on (a run that adds
+    // a pass) keeps the pace measured so far.
     void report(int64_t done, int64_t total, int64_t nowMs);
     // Forgets the transfer.
     void reset();

@@ -24,8 +24,8 @@ void FamicomThread::logMessage(const char* sourceText) {
     emit log(QCoreApplication::translate("QObject", sourceText));
 }
 
-void FamicomThread::progress(int32_t ile, int32_t max) {
-    emit set_progress(ile, max);
+void FamicomThread::showProgress(int32_t done, int32_t total) {
+    emit set_progress(done, total);
 }
 
 void FamicomThread::canceled() {

@@ -5,8 +5,10 @@
 //
 // The caller fills the request fields, then starts the thread. Every run ends
 // with exactly one error(verdict) signal (0 failure, 1 success), always right
-// after set_progress(1, 1). canceled() may be called from any thread; it only
-// raises cancelFlag.
+// after set_progress(1, 1); set_progress before it is the whole run's (every
+// read and write of the cartridge in it as one total, which may grow when a
+// second read is decided on the way). canceled() may be called from any
+// thread; it only raises cancelFlag.
 //
 // The run itself is corvane::OperationRun (Qt-free); this class hosts it on a
 // QThread, turns its reports into signals and translates its messages. The
@@ -46,7 +48,6 @@ public:
     // corvane::ScriptWorker
     void logText(const std::string& utf8) override;
     void logMessage(const char* sourceText) override;
-    void progress(int32_t ile, int32_t max) override;
 
 signals:
     void log(QString);
@@ -60,5 +61,6 @@ protected:
     // corvane::OperationRun
     std::string text(const char* sourceText) const override;
     std::string readTwiceHint() const override;
+    void showProgress(int32_t done, int32_t total) override;
     void verdict(int err) override;
 };

@@ -56,9 +56,9 @@ public:
     void logText(const std::string& line) override { log_.line(line); }
     void logWarning(const std::string& line) override { log_.warning(line); }
     void logScriptError(const std::string& piece) override { log_.scriptError(piece); }
-    void progress(int32_t ile, int32_t max) override { progress_.update(ile, max); }
 
 protected:
+    void showProgress(int32_t done, int32_t total) override { progress_.update(done, total); }
     void verdict(int err) override { result = err; }
 
 private:
@@ -230,6 +230,11 @@ int runBoardCommand(const Options& o, bool restore) {
     const bool unknownGba = report.outcome == Outcome::GbaUnknown;
     const bool save = o.command == Command::DumpSave || o.command == Command::WriteSave;
 
+    // One progress line for the scan and the run after it.
+    Progress progress(o.quiet);
+    RunLog log(o.quiet, progress);
+    CliRun run(log, progress);
+
     // The save library's ID from the whole ROM, read on demand: for info,
     // and for a save of a game the table does not know when the options
     // leave its save memory open.
@@ -238,10 +243,19 @@ int runBoardCommand(const Options& o, bool restore) {
         (o.command == Command::Info || (save && unknownGba && !(o.saveKind && o.saveSize)))) {
         const int32_t size =
             o.romSize.value_or(unknownGba ? report.romProbe.romSize : report.gba.romSize);
-        Progress progress(o.quiet);
+        // The save's transfer after the scan, as large as a GBA save can be
+        // until the scan has told (the bar then only ever moves on).
+        int64_t after = 0;
+        if (save) {
+            run.operation = o.command == Command::DumpSave ? kGbaReadSave : kGbaWriteSave;
+            run.ramSize = o.saveSize.value_or(0x20000);
+            run.verifyAfterWrite = o.verify;
+            after = run.plannedBytes();
+        }
+        run.beginEarlierStep(size, after);
         GbaSaveScan found;
         const bool read = scanGbaSaveId(
-            size, found, [&](int32_t done, int32_t total) { progress.update(done, total); });
+            size, found, [&](int32_t done, int32_t total) { run.reportEarlierStep(done, total); });
         progress.clear();
         if (!read) {
             fail("the ROM could not be read to look for the save library's ID");
@@ -314,9 +328,6 @@ int runBoardCommand(const Options& o, bool restore) {
         }
     }
 
-    Progress progress(o.quiet);
-    RunLog log(o.quiet, progress);
-    CliRun run(log, progress);
     run.userFile = o.file;
     run.scriptFilePath = scriptPath;
     run.romSize = romSize;

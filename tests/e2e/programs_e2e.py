@@ -190,8 +190,15 @@ class Transfers(CliTestCase):
             self.failed(cli("dump-save", self.path("never.sav")), "add --scan")
             self.assertFalse(os.path.exists(self.path("never.sav")))
             saved = self.path("homebrew.dump.sav")
-            self.ok(cli("--scan", "dump-save", saved, "--save-size", "512"))
+            scanned = self.ok(cli("--scan", "dump-save", saved, "--save-size", "512"))
             self.assertEqual(read(saved), read(self.path("homebrew.sav")))
+            # The scan and the save's two reads are one bar: its tenths in order, to 100%,
+            # all of the whole run's bytes.
+            steps = re.findall(r"^progress: (\d+)% \(\d+ of (\d+) bytes\)$", scanned.stderr, re.M)
+            self.assertEqual({total for _, total in steps}, {str(3 * 1024 * 1024 + 2 * 512)})
+            tenths = [int(percent) for percent, _ in steps]
+            self.assertEqual(tenths, sorted(set(tenths)))
+            self.assertEqual(tenths[-1], 100)
             fresh = self.path("homebrew.new.sav")
             with open(fresh, "wb") as f:
                 f.write(os.urandom(512))

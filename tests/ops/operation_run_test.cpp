@@ -40,7 +40,6 @@ public:
         warnings.push_back(line);
         logText(line);
     }
-    void progress(int32_t, int32_t) override {}
     bool logged(const std::string& part) const {
         for (const std::string& l : lines) {
             if (l.find(part) != std::string::npos) {
@@ -50,7 +49,11 @@ public:
         return false;
     }
 
+    // Every progress report of the last run: done, total.
+    std::vector<std::pair<int32_t, int32_t>> reports;
+
 protected:
+    void showProgress(int32_t done, int32_t total) override { reports.emplace_back(done, total); }
     void verdict(int err) override { result = err; }
 };
 
@@ -647,6 +650,108 @@ TEST_F(OperationRunTest, AClockCartridgesCopyKeepsItsClock) {
         << run.lines.back();
     EXPECT_TRUE(run.logged("Start write save")) << run.lines.back();
     EXPECT_EQ(read(run.outcome().vaultCopy).size(), 0x2000u + 48);
+}
+
+// A run of several passes shows as one transfer: the reports never go back,
+// the total is every pass's bytes, and a completed run ends at exactly the
+// total (then the (1, 1) before the verdict). Only a pass decided on the way
+// (a ROM read again after a header check) makes the total grow, and then
+// from where the run stood, never back to 0.
+TEST_F(OperationRunTest, ARunOfSeveralPassesIsOneTransfer) {
+    struct Case {
+        const char* name;
+        int32_t operation;
+        bool twice;
+        bool badHeaderChecksum;
+        bool scanFirst; // the ROM scanned for the save's kind first, as the CLI's --scan
+        bool verify;
+        int64_t total;
+        int64_t grewAt; // where the total grew (0: it never did)
+    };
+    constexpr int32_t rom = 0x40000;
+    constexpr int32_t gbSave = 0x8000;
+    constexpr int32_t gbaSave = 0x10000;
+    const Case cases[] = {
+        {"GB save dump, read twice", kGbReadSave, false, false, false, false, 2 * gbSave, 0},
+        {"GBA ROM dump, --twice", kGbaReadRom, true, false, false, false, 2 * rom, 0},
+        {"GB ROM dump read again after its header check", kGbReadRom, false, true, false, false,
+         2 * rom, rom},
+        {"GBA scan, then the save dump", kGbaReadSave, false, false, true, false, rom + 2 * gbaSave,
+         0},
+        {"GB save write: kept twice, written, read back", kGbWriteSave, false, false, false, true,
+         4 * gbSave, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool gba = c.operation >= kGbaReadRom;
+        Bytes image;
+        if (gba) {
+            mkcart::GbaSpec spec;
+            spec.romSize = rom;
+            spec.save = vboard::GbaSave::Flash64k;
+            image = mkcart::makeGbaImage(spec);
+        } else {
+            image = mkcart::makeGbImage(mbc5(rom, gbSave));
+        }
+        if (c.badHeaderChecksum) {
+            image[0x14D] ^= 0xFF;
+        }
+        insert(image);
+        run.reports.clear();
+        run.readTwice = c.twice;
+        run.verifyAfterWrite = c.verify;
+        run.ramType = gba ? 1 : 0;
+        const bool save = c.operation != kGbReadRom && c.operation != kGbaReadRom;
+        const int32_t saveSize = gba ? gbaSave : gbSave;
+        if (c.scanFirst) {
+            const CartridgeReport r = identifyCartridge();
+            ASSERT_EQ(r.outcome, CartridgeReport::Outcome::GbaUnknown);
+            // Until the scan tells, the save may be as large as a GBA save can be.
+            run.operation = c.operation;
+            run.ramSize = 0x20000;
+            run.beginEarlierStep(rom, run.plannedBytes());
+            GbaSaveScan scan;
+            ASSERT_TRUE(scanGbaSaveId(
+                rom, scan, [&](int32_t done, int32_t of) { run.reportEarlierStep(done, of); }));
+            ASSERT_EQ(scan.id.size, gbaSave);
+        }
+        const std::string path = (dir / "run.bin").string();
+        fs::remove(path);
+        if (c.operation == kGbWriteSave) {
+            file("run.bin", mkcart::randomBytes(gbSave, 3));
+        }
+        ASSERT_EQ(
+            execute(c.operation, path, rom, save ? saveSize : 0, gba ? "gba.nut" : "gb_mbc5.nut"),
+            1)
+            << run.lines.back();
+        ASSERT_GE(run.reports.size(), 3u);
+        EXPECT_EQ(run.reports.back(), std::make_pair(1, 1));
+        const auto last = run.reports[run.reports.size() - 2];
+        EXPECT_EQ(last.first, c.total);
+        EXPECT_EQ(last.second, c.total);
+        int32_t done = 0;
+        double fraction = 0;
+        int64_t grewAt = 0;
+        for (size_t i = 0; i + 1 < run.reports.size(); ++i) {
+            const auto [d, total] = run.reports[i];
+            SCOPED_TRACE("report " + std::to_string(i) + ": " + std::to_string(d) + " of " +
+                         std::to_string(total));
+            EXPECT_GE(d, done);
+            EXPECT_LE(d, total);
+            if (i > 0 && total > run.reports[i - 1].second) {
+                EXPECT_EQ(grewAt, 0) << "the total grew twice";
+                grewAt = done;
+            } else {
+                EXPECT_GE(static_cast<double>(d) / total, fraction);
+            }
+            done = d;
+            fraction = static_cast<double>(d) / total;
+        }
+        EXPECT_EQ(grewAt, c.grewAt);
+    }
+    run.readTwice = false;
+    run.verifyAfterWrite = false;
+    run.ramType = 0;
 }
 
 } // namespace

@@ -188,6 +188,11 @@ private slots:
                                     {2100, 512, 32768},
                                     {3000, 1024, 32768}}
             << QStringList{"0%", "0%  1.0 KiB/s, 2:16:29 left", "1%", "3%"};
+        QTest::newRow("a pass added on the way keeps the pace")
+            << QList<QList<qint64>>{{0, 256 * 1024, kMiB},
+                                    {1000, 768 * 1024, kMiB},
+                                    {1500, kMiB, 2 * kMiB}}
+            << QStringList{"25%", "75%  512.0 KiB/s, 0:01 left", "50%  512.0 KiB/s, 0:02 left"};
     }
     void progressText() {
         QFETCH(QList<QList<qint64>>, reports);
