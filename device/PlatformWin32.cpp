@@ -37,7 +37,8 @@ struct WinFile {
     bool unbuffered = false;
     bool writable = false;
     DWORD pos = 0;
-    std::wstring target; // an output: the file its bytes are for
+    DWORD writeError = 0; // the system's reason for the last failed write (ERROR_DISK_FULL)
+    std::wstring target;  // an output: the file its bytes are for
     std::wstring
         temp; // an output: the temporary file that takes its place; empty: written directly
 };
@@ -196,7 +197,11 @@ public:
         auto* f = static_cast<WinFile*>(h);
         DWORD written = 0;
         if (!WriteFile(f->h, src, length, &written, nullptr)) {
+            f->writeError = GetLastError();
             return -1;
+        }
+        if (written < length) {
+            f->writeError = ERROR_DISK_FULL; // a short write: no room for the rest
         }
         FlushFileBuffers(f->h);
         f->pos += written;
@@ -284,6 +289,10 @@ public:
 
     bool closeOutput(Handle h, bool keep, std::string* error) override {
         std::unique_ptr<WinFile> f(static_cast<WinFile*>(h));
+        // A write that failed: its reason, whatever becomes of the file.
+        if (!keep && f->writeError != 0) {
+            *error = narrow(f->target) + ": " + systemMessage(f->writeError);
+        }
         if (f->temp.empty()) {
             CloseHandle(f->h);
             return true;

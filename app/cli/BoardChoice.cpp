@@ -10,6 +10,14 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef _WIN32
+#include "device/Platform.h"
+
+#include <cctype>
+#include <cwctype>
+#include <windows.h>
+#endif
+
 namespace corvane::cli {
 
 namespace {
@@ -25,7 +33,27 @@ std::string describe(const BoardEntry& b) {
     return driveName(b.drive) + " (" + printable(b.label) + ")";
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// The drive letter of the volume that holds path, a folder or a file on it
+// ("F:\\Saves\\x.sav" -> "F"). Empty when the path names nothing there is
+// or lies on a volume without a letter.
+std::string boardHolding(const std::string& path) {
+    const std::wstring wide = widen(path);
+    if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        return {};
+    }
+    wchar_t volume[MAX_PATH + 1] = {};
+    if (!GetVolumePathNameW(wide.c_str(), volume, MAX_PATH + 1)) {
+        return {};
+    }
+    const std::wstring root = volume;
+    if (root.size() != 3 || root[1] != L':' || root[2] != L'\\' || root[0] >= 0x80 ||
+        !iswalpha(root[0])) {
+        return {};
+    }
+    return std::string(1, static_cast<char>(towupper(root[0])));
+}
+#else
 // The board whose mount holds path: its mount point itself, a folder under
 // it or a file on it (links followed). Empty when no board's mount does.
 std::string boardHolding(const std::string& path) {
@@ -80,7 +108,16 @@ std::string chooseBoard(const Options& o, bool writing) {
         }
         return boards[0].drive;
     }
-#ifndef _WIN32
+#ifdef _WIN32
+    // A folder or a file on a drive names that drive's board.
+    if (drive.size() != 1 || std::isalpha(static_cast<unsigned char>(drive[0])) == 0) {
+        const std::string holder = boardHolding(drive);
+        if (holder.empty()) {
+            fail("cannot find " + drive);
+        }
+        return holder;
+    }
+#else
     // A folder or a file anywhere on a board names that board.
     if (const std::string holder = boardHolding(drive); !holder.empty()) {
         return holder;

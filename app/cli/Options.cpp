@@ -48,7 +48,8 @@ Commands:
 
 Options:
   --drive DRIVE     use the board at DRIVE instead of looking for it: its
-                    mount point (Linux) or its drive letter, e.g. F: (Windows)
+                    mount point (Linux) or its drive letter, e.g. F: (Windows),
+                    or any folder or file on it
   --system SYS      gb or gba (default: what the cartridge's header says)
   --mbc NAME        GB/GBC controller: none, mbc1, mbc2, mbc3, mbc5, mbc7, tama5,
                     huc1, huc3, mbc30, mmm01, camera, mbc1m
@@ -134,12 +135,16 @@ std::optional<int32_t> parseSize(const std::string& text) {
 
 std::optional<std::string> driveArgument(const std::string& text) {
 #ifdef _WIN32
-    // F, F:, F:\ or F:/ in either case.
-    const bool letter = !text.empty() && std::isalpha(static_cast<unsigned char>(text[0])) != 0 &&
+    // F, F:, F:\ or F:/ in either case; any other text is a path on a drive
+    // (the board that holds it is looked for).
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    const bool letter = std::isalpha(static_cast<unsigned char>(text[0])) != 0 &&
                         static_cast<unsigned char>(text[0]) < 0x80;
     const std::string rest = letter ? text.substr(1) : std::string();
     if (!letter || !(rest.empty() || rest == ":" || rest == ":\\" || rest == ":/")) {
-        return std::nullopt;
+        return text;
     }
     return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))));
 #else
@@ -222,7 +227,7 @@ Options parseArguments(const std::vector<std::string>& args) {
             const auto drive = driveArgument(s);
             if (!drive) {
 #ifdef _WIN32
-                usageError("not a drive letter: '" + s + "' (for example F:)");
+                usageError("no drive given to --drive (for example F:)");
 #else
                 usageError("not a folder: '" + s + "'");
 #endif

@@ -61,8 +61,9 @@ struct Options {
 Options parseArguments(const std::vector<std::string>& args);
 
 // The board's drive as given to --drive: on Windows its letter (from "F",
-// "F:", "F:\\" or "F:/"), elsewhere its mount point without trailing
-// slashes. None when the text names no drive.
+// "F:", "F:\\" or "F:/") or else a path on it as given, elsewhere its mount
+// point (or a path under it) without trailing slashes. None when the text
+// is empty.
 std::optional<std::string> driveArgument(const std::string& text);
 
 // "4M", "32K", "512", "0x8000": a positive byte count that fits 32 bits.

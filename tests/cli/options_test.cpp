@@ -18,8 +18,9 @@ TEST(CliOptions, DriveArgumentNamesTheSameDriveHoweverWritten) {
     };
 #ifdef _WIN32
     const std::vector<Case> cases = {
-        {"F:", "F"}, {"F:\\", "F"}, {"f", "F"}, {"f:/", "F"},      {"F:\\x", {}},
-        {"FF", {}},  {"", {}},      {"1:", {}}, {"\xC3\x89:", {}},
+        {"F:", "F"},  {"F:\\", "F"},      {"f", "F"},
+        {"f:/", "F"}, {"F:\\x", "F:\\x"}, {"FF", "FF"},
+        {"", {}},     {"1:", "1:"},       {"\xC3\x89:", "\xC3\x89:"},
     };
 #else
     const std::vector<Case> cases = {

@@ -172,6 +172,37 @@ class GbBoard(WineTestCase):
         self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
         self.assertIn("cannot find Q:", result.stderr)
 
+    def test_drive_may_name_a_file_or_folder_on_the_board(self):
+        for drive in ("F:\\V-DRIVER.DMP", "f:\\v-driver.dmp", "F:\\.", "F:/."):
+            with self.subTest(drive=drive):
+                self.assertIn("CORVANE at F:", self.ok(cli("--drive", drive, "info")).stdout)
+        # A folder on a drive that is no board, and a path that names nothing.
+        result = cli("--drive", winpath(WORK), "info")
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn("no dump board at Z:", result.stderr)
+        result = cli("--drive", "F:\\no-such-folder\\x.sav", "info")
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn("cannot find F:\\no-such-folder\\x.sav", result.stderr)
+
+    def test_a_failed_write_gives_the_systems_reason(self):
+        # A disk of 256 KiB: the 1 MiB ROM does not fit.
+        small = "/media/small-disk"
+        os.makedirs(small, exist_ok=True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "corvane-wine-small", small],
+                       check=True)
+        try:
+            result = cli("dump-rom", winpath(os.path.join(small, "rom.gb")))
+            self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+            self.assertIn("Save file error.", result.stdout)
+            # FormatMessage's text for ERROR_DISK_FULL ("There is not enough space on
+            # the disk" on Windows), in the line that says why.
+            self.assertRegex(result.stderr, r"the operation failed: The file cannot be written: "
+                             r"Z:\\media\\small-disk\\rom\.gb: (Disk full|There is not enough "
+                             r"space on the disk)")
+            self.assertEqual(os.listdir(small), [], "nothing is left behind")
+        finally:
+            subprocess.call(["umount", small])
+
     def test_rom_and_save_into_a_folder_of_any_name(self):
         folder = self.path(NON_ASCII)
         os.makedirs(folder, exist_ok=True)
@@ -263,6 +294,35 @@ class SaveWrite(WineTestCase):
                 stop_wineserver()
         # The board keeps its save memory in the image's .sav when it stops.
         self.assertEqual(read(image[:-3] + ".sav"), read(fresh))
+
+
+class Pipes(WineTestCase):
+    """'-' as the file: standard output for a dump, standard input for a write, in binary."""
+
+    def test_dash_is_standard_output_and_input(self):
+        image = self.path("pipe.gb")
+        mkcart("gb", "-o", image, "--mbc", "mbc5", "--rom-size", "64K", "--ram-size", "8K",
+               "--sav")
+        # Line ends and the end-of-file byte of text mode, which binary mode passes as they are.
+        fresh = b"\r\n\n\x1a\r" * 1638 + b"\x1a\n"
+        self.assertEqual(len(fresh), 8192)
+        self.assertIn(b"\n", read(image))
+        with Board("CORVANE", "--cart", image):
+            start_wine()
+            try:
+                dump = wine(TOOLS["exe"], "dump-rom", "-", timeout=120)
+                self.assertEqual(dump.returncode, 0, dump.stderr)
+                self.assertEqual(dump.stdout, read(image))
+                self.assertIn(b"Wrote -", dump.stderr)
+                write = subprocess.run([TOOLS["wine"], TOOLS["exe"], "write-save", "-"],
+                                       input=fresh, capture_output=True, env=wine_env(),
+                                       timeout=120)
+                self.assertEqual(write.returncode, 0, write.stdout + write.stderr)
+                back = wine(TOOLS["exe"], "dump-save", "-", timeout=120)
+                self.assertEqual(back.returncode, 0, back.stderr)
+                self.assertEqual(back.stdout, fresh)
+            finally:
+                stop_wineserver()
 
 
 def main():
