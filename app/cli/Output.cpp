@@ -358,6 +358,12 @@ void Progress::update(int ile, int max) {
     const double fraction = std::min(1.0, static_cast<double>(ile) / max);
     if (!tty_) {
         const int tenth = static_cast<int>(fraction * 10);
+        // A run that adds a pass counts its tenths again from where it stands
+        // in the new total.
+        if (max != lastMax_) {
+            lastTenth_ = std::min(lastTenth_, tenth);
+            lastMax_ = max;
+        }
         if (tenth > lastTenth_) {
             lastTenth_ = tenth;
             std::fprintf(stderr, "progress: %d%% (%d of %d bytes)\n", tenth * 10, ile, max);

@@ -81,6 +81,7 @@ private:
     bool tty_;
     int drawnWidth_ = 0;
     int lastTenth_ = 0;
+    int lastMax_ = 0;
     TransferPace pace_;
     std::chrono::steady_clock::time_point lastDraw_;
 };

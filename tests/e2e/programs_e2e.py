@@ -1077,6 +1077,13 @@ class Trust(CliTestCase):
                     self.assertIn("Warning: the header checksum does not hold", result.stdout)
                     self.assertIn("dirty", result.stdout)
                     self.assertEqual("reading the ROM a second time" in result.stdout, not quiet)
+                    if not quiet:
+                        # One bar: the second read adds to the total where the first ended.
+                        steps = [(int(d), int(t)) for d, t in re.findall(
+                            r"^progress: \d+% \((\d+) of (\d+) bytes\)$", result.stderr, re.M)]
+                        self.assertIn((262144, 262144), steps)
+                        self.assertEqual(steps[-1], (2 * 262144, 2 * 262144))
+                        self.assertEqual(steps, sorted(steps))
                 report = json.loads(self.ok(cli("--json", "dump-rom",
                                                 self.path("bad2.dump.gb"))).stdout)
                 self.assertEqual(report["header_checks_ok"], False)
