@@ -10,8 +10,10 @@
 #include "ops/OperationRun.h"
 #include "ops/OutputFile.h"
 #include "ops/RunMessages.h"
+#include "ops/RunProgress.h"
 #include "ops/Vault.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -44,7 +46,7 @@ std::string utf8(const fs::path& p) {
 // progress and cancellation.
 class Transfer final : public OperationRun {
 public:
-    explicit Transfer(Sink& sink) : sink_(sink) {}
+    Transfer(Sink& sink, RunProgress& whole) : sink_(sink), whole_(whole) {}
     int result = -1;
 
     // A warning to leave out: the "not confirmed" of a first ROM read that
@@ -62,11 +64,18 @@ public:
 
 protected:
     std::string text(const char* sourceText) const override { return sink_.text(sourceText); }
-    void showProgress(int32_t done, int32_t total) override { sink_.progress(done, total); }
+    // The transfer is one pass of the backup's progress; its (1, 1) before
+    // its verdict is no report of bytes.
+    void showProgress(int32_t done, int32_t total) override {
+        if (total > 1) {
+            whole_.reportRun(done, total);
+        }
+    }
     void verdict(int err) override { result = err; }
 
 private:
     Sink& sink_;
+    RunProgress& whole_;
 };
 
 bool readWhole(const fs::path& path, std::vector<uint8_t>* data) {
@@ -165,7 +174,9 @@ fs::path destinationFor(const fs::path& root, const std::string& name) {
 
 class Backup {
 public:
-    Backup(const Request& q, Sink& sink) : q_(q), sink_(sink) {}
+    Backup(const Request& q, Sink& sink)
+        : q_(q), sink_(sink),
+          progress_([this](int32_t done, int32_t total) { sink_.progress(done, total); }) {}
     Result run();
 
 private:
@@ -191,10 +202,13 @@ private:
     std::unique_ptr<Transfer> last_;
     std::optional<OperationRun::Outcome> rom_;
     std::string saveMemorySha256_; // empty: no save
+    // The ROM and the save, and a second read of the ROM when one is due,
+    // as one transfer.
+    RunProgress progress_;
 };
 
 bool Backup::transfer(int32_t operation, const fs::path& file, Transfer** done) {
-    last_ = std::make_unique<Transfer>(sink_);
+    last_ = std::make_unique<Transfer>(sink_, progress_);
     Transfer& t = *last_;
     const bool rom = operation == kGbReadRom || operation == kGbaReadRom;
     if (rom && !q_.once) {
@@ -208,6 +222,7 @@ bool Backup::transfer(int32_t operation, const fs::path& file, Transfer** done) 
     t.ramType = q_.ramType;
     t.clock = operation == kGbReadSave ? q_.clock : ClockKind::None;
     t.expectedCartridge = q_.report.identity;
+    progress_.beginPass(t.plannedBytes());
     t.execute();
     *done = &t;
     if (t.result != 1) {
@@ -467,6 +482,7 @@ Result Backup::run() {
     if (!q_.cataloguePath.empty() && !cat.open(q_.cataloguePath, &error)) {
         r_.catalogueError = error;
     }
+    progress_.start(int64_t{q_.romSize} + 2 * int64_t{std::max(q_.ramSize, 0)});
     const bool done = readRom() && readSave() &&
                       (unchanged(&cat) || (writePhotos() && confirmRom() && finish(&cat)));
     (void)done;

@@ -17,6 +17,8 @@
 //
 // The transfers are the operation run's (ops/OperationRun.h); the caller
 // holds the board, has identified the cartridge and settled the settings.
+// The sink's progress is the whole backup's: the ROM and the save as one
+// transfer, a second read of the ROM added when it is due.
 #pragma once
 
 #include "cart/ClockBlock.h"

@@ -14,7 +14,6 @@
 #include "script/ScriptHost.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -95,12 +94,7 @@ std::string fillIn(std::string message, std::initializer_list<std::string> value
 OperationRun::OperationRun()
     : vaultRoot(vault::defaultRoot()),
       cataloguePath(catalogue::available() ? catalogue::defaultPath() : std::string()),
-      progress_([this](int64_t done, int64_t total) {
-          // A run fits in 31 bits (the most is a 32 MiB ROM read twice); a
-          // larger one would show in coarser steps.
-          const int64_t unit = total / INT32_MAX + 1;
-          showProgress(static_cast<int32_t>(done / unit), static_cast<int32_t>(total / unit));
-      }) {}
+      progress_([this](int32_t done, int32_t total) { showProgress(done, total); }) {}
 OperationRun::~OperationRun() = default;
 
 void OperationRun::say(const char* sourceText, std::initializer_list<std::string> values) {

@@ -2,6 +2,7 @@
 #include "ops/RunProgress.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace corvane {
 
@@ -33,6 +34,15 @@ void RunProgress::report(int64_t done, int64_t of) {
     show(passStart_ + within * passBytes_ / of);
 }
 
+void RunProgress::reportRun(int64_t done, int64_t total) {
+    // What the pass adds on the way comes on top of the passes after it.
+    if (total > passBytes_) {
+        total_ += total - passBytes_;
+        passBytes_ = total;
+    }
+    show(passStart_ + std::clamp<int64_t>(done, 0, passBytes_));
+}
+
 void RunProgress::complete() {
     show(total_);
 }
@@ -44,7 +54,10 @@ void RunProgress::show(int64_t done) {
     if (sink_ && total_ > 0 && (done_ != shownDone_ || total_ != shownTotal_)) {
         shownDone_ = done_;
         shownTotal_ = total_;
-        sink_(done_, total_);
+        // A run fits in 31 bits (the most is a 32 MiB ROM read twice); a
+        // larger one would show in coarser steps.
+        const int64_t unit = total_ / INT32_MAX + 1;
+        sink_(static_cast<int32_t>(done_ / unit), static_cast<int32_t>(total_ / unit));
     }
 }
 

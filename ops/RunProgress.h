@@ -20,8 +20,9 @@ namespace corvane {
 
 class RunProgress {
 public:
-    // A report of the whole run: `done` of `total` bytes.
-    using Sink = std::function<void(int64_t done, int64_t total)>;
+    // A report of the whole run: `done` of `total` bytes (in coarser units
+    // should a run ever pass 2 GiB).
+    using Sink = std::function<void(int32_t done, int32_t total)>;
     explicit RunProgress(Sink sink) : sink_(std::move(sink)) {}
 
     // A new run of `bytes`, nothing done.
@@ -36,6 +37,9 @@ public:
     // How far the pass is: `done` of `of`, in whatever the pass counts (it is
     // scaled to the pass's bytes; a report past the end counts as the end).
     void report(int64_t done, int64_t of);
+    // How far a pass that is itself a run of several passes is: `done` of its
+    // `total` bytes, a total that may grow on the way (and the run's with it).
+    void reportRun(int64_t done, int64_t total);
     // The run completed: the total done.
     void complete();
 

@@ -7,6 +7,7 @@
 #include "device/Checksums.h"
 #include "device/Commands.h"
 #include "device/Platform.h"
+#include "ops/Backup.h"
 #include "ops/OperationRun.h"
 #include "ops/UserData.h"
 #include "ops/Vault.h"
@@ -752,6 +753,75 @@ TEST_F(OperationRunTest, ARunOfSeveralPassesIsOneTransfer) {
     run.readTwice = false;
     run.verifyAfterWrite = false;
     run.ramType = 0;
+}
+
+// A backup is one run too: the ROM and the save's two reads as one total,
+// and a ROM read again (its header check failed, or nothing else confirms
+// it) adds to it on the way.
+TEST_F(OperationRunTest, ABackupIsOneTransfer) {
+    struct Case {
+        const char* name;
+        bool gba;
+        bool badHeaderChecksum;
+        int64_t total;
+        int64_t grewAt; // 0: never
+    };
+    constexpr int32_t rom = 0x40000;
+    const Case cases[] = {
+        {"GB, checksums hold", false, false, rom + 2 * 0x8000, 0},
+        {"GB, header read again", false, true, 2 * rom + 2 * 0x8000, rom},
+        {"GBA, ROM confirmed by a second read", true, false, 2 * rom + 2 * 0x10000,
+         rom + 2 * 0x10000},
+    };
+    class Sink final : public backup::Sink {
+    public:
+        std::vector<std::pair<int32_t, int32_t>> reports;
+        void line(const std::string&) override {}
+        void progress(int32_t done, int32_t total) override { reports.emplace_back(done, total); }
+        bool cancelled() const override { return false; }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes image;
+        if (c.gba) {
+            mkcart::GbaSpec spec;
+            spec.romSize = rom;
+            spec.save = vboard::GbaSave::Flash64k;
+            image = mkcart::makeGbaImage(spec);
+        } else {
+            image = mkcart::makeGbImage(mbc5(rom, 0x8000));
+            if (c.badHeaderChecksum) {
+                image[0x14D] ^= 0xFF;
+            }
+        }
+        insert(image);
+        backup::Request q;
+        q.report = identifyCartridge();
+        std::string why;
+        ASSERT_TRUE(backup::settleFromHeader(q.report, executableDirectory() + "/mapper", &q, &why))
+            << why;
+        q.root = (dir / "collection").string();
+        Sink sink;
+        const backup::Result r = backup::run(q, sink);
+        ASSERT_EQ(r.status, backup::Result::Status::BackedUp) << r.reason;
+        ASSERT_FALSE(sink.reports.empty());
+        EXPECT_EQ(sink.reports.back(), std::make_pair(int32_t(c.total), int32_t(c.total)));
+        int32_t done = 0;
+        int32_t total = 0;
+        int64_t grewAt = 0;
+        for (const auto& [d, t] : sink.reports) {
+            EXPECT_GE(d, done);
+            EXPECT_LE(d, t);
+            if (total != 0 && t != total) {
+                EXPECT_GT(t, total);
+                EXPECT_EQ(grewAt, 0) << "the total grew twice";
+                grewAt = done;
+            }
+            done = d;
+            total = t;
+        }
+        EXPECT_EQ(grewAt, c.grewAt);
+    }
 }
 
 } // namespace
