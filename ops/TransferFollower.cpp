@@ -6,13 +6,18 @@
 
 namespace corvane {
 
-TransferFollower::TransferFollower(Work work) : work_(std::move(work)) {
-    try {
-        thread_ = std::thread([this] { loop(); });
-        threaded_ = true;
-    } catch (const std::system_error&) {
-        // No thread to be had: the work is done in catchUp, on the caller's.
+TransferFollower::TransferFollower(Work work) : work_(std::move(work)) {}
+
+bool TransferFollower::startThread() {
+    if (!threaded_ && !noThread_) {
+        try {
+            thread_ = std::thread([this] { loop(); });
+            threaded_ = true;
+        } catch (const std::system_error&) {
+            noThread_ = true; // the work is then done in catchUp, on the caller's thread
+        }
     }
+    return threaded_;
 }
 
 TransferFollower::~TransferFollower() {
@@ -27,7 +32,9 @@ TransferFollower::~TransferFollower() {
 }
 
 void TransferFollower::arrived(size_t upTo) {
-    if (!threaded_ || upTo < notified_ + kStep) {
+    // A transfer shorter than a step is worked on in catchUp, without a
+    // thread: starting one would cost more than the work.
+    if (upTo < notified_ + kStep || !startThread()) {
         return;
     }
     notified_ = upTo;
@@ -42,6 +49,7 @@ void TransferFollower::arrived(size_t upTo) {
 
 void TransferFollower::catchUp(size_t upTo) {
     if (!threaded_) {
+        // Nothing has been handed to a thread: done_ is this thread's own.
         if (upTo > done_) {
             work_(done_, upTo);
             done_ = upTo;

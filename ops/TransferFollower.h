@@ -17,8 +17,9 @@ namespace corvane {
 
 class TransferFollower {
 public:
-    // Called on the follower's thread for [from, to), the stretches in order
-    // and without gaps from 0.
+    // Called for [from, to), the stretches in order and without gaps from 0,
+    // on the follower's thread (started once a step of bytes has arrived),
+    // or in catchUp for a transfer shorter than that.
     using Work = std::function<void(size_t from, size_t to)>;
 
     explicit TransferFollower(Work work);
@@ -40,6 +41,7 @@ public:
     static constexpr size_t kStep = 64 * 1024;
 
 private:
+    bool startThread();
     void loop();
 
     Work work_;
@@ -50,7 +52,8 @@ private:
     size_t done_ = 0;     // worked on, under mutex_
     size_t notified_ = 0; // the reading thread's own
     bool stop_ = false;
-    bool threaded_ = false;
+    bool threaded_ = false; // the thread runs
+    bool noThread_ = false; // the system would not start one
     std::thread thread_;
 };
 
