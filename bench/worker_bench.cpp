@@ -12,8 +12,8 @@
 //            then the program's own command writes, sector for sector and
 //            write for write, and its answer reads, each exactly the answer
 //            rounded up to whole sectors (a save write's included: the old
-//            save read twice and the header read for the save vault); an
-//            erase is polled without pause;
+//            save read twice and the header read for the save vault; a save
+//            dump's: its second read); an erase is polled without pause;
 //   program  the operation run itself (corvane::OperationRun, as the window's
 //            worker and corvane-cli run it), its output file in memory.
 //
@@ -92,7 +92,8 @@ struct Traffic {
     Clock::time_point first{};
     Clock::time_point last{};
     // Time spent waiting for an erase: the program's pauses between two
-    // exchanges (over 20 ms), the plain exchange's polling.
+    // exchanges (over 10 ms: the erase waits pause 20 ms between polls), the
+    // plain exchange's polling.
     double waitSeconds = 0;
     void add(UsbSpeed speed, bool write, uint64_t n, Clock::time_point began) {
         (write ? writes : reads)++;
@@ -100,7 +101,7 @@ struct Traffic {
         busNs += vboard::usbTransferNs(speed, n);
         if (first == Clock::time_point{}) {
             first = began;
-        } else if (began - last > std::chrono::milliseconds(20)) {
+        } else if (began - last > std::chrono::milliseconds(10)) {
             waitSeconds += std::chrono::duration<double>(began - last).count();
         }
         last = Clock::now();
@@ -452,6 +453,9 @@ bool plainRun(const std::string& mount, UsbSpeed speed, const Case& c,
             keepOldSave(p, c, [&] { plainGbSave(p, c.size, false); });
         }
         plainGbSave(p, c.size, c.write);
+        if (!c.write) {
+            plainGbSave(p, c.size, false); // a save dump is always read twice
+        }
         break;
     case Kind::GbaSave:
         if (c.write) {
@@ -460,6 +464,9 @@ bool plainRun(const std::string& mount, UsbSpeed speed, const Case& c,
             keepOldSave(p, c, [&] { plainGbaSave(p, read); });
         }
         plainGbaSave(p, c);
+        if (!c.write) {
+            plainGbaSave(p, c); // a save dump is always read twice
+        }
         break;
     case Kind::GbFlash:
         plainGbFlash(p, rom);
