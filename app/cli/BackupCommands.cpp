@@ -323,11 +323,7 @@ int runBackup(const Options& o) {
     if (drive.empty()) {
         return 1;
     }
-    PinnedDrive pinned(nativePlatform(), drive);
-    setPlatform(&pinned);
-    struct UnpinAtTheEnd {
-        ~UnpinAtTheEnd() { setPlatform(nullptr); }
-    } unpin;
+    const PinnedBoard pinned(drive);
     stopRequested.store(0);
     std::signal(SIGINT, onBackupInterrupt);
     struct DefaultAtTheEnd {

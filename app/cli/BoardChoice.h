@@ -55,4 +55,18 @@ private:
     std::string dir_;
 };
 
+// While it lives, every scan finds only this board (the one chosen).
+class PinnedBoard {
+public:
+    explicit PinnedBoard(const std::string& drive) : pinned_(nativePlatform(), drive) {
+        setPlatform(&pinned_);
+    }
+    ~PinnedBoard() { setPlatform(nullptr); }
+    PinnedBoard(const PinnedBoard&) = delete;
+    PinnedBoard& operator=(const PinnedBoard&) = delete;
+
+private:
+    PinnedDrive pinned_;
+};
+
 } // namespace corvane::cli

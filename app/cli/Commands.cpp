@@ -200,11 +200,7 @@ int runBoardCommand(const Options& o, bool restore) {
         return 1;
     }
     // From here on every scan finds exactly this board.
-    PinnedDrive pinned(nativePlatform(), drive);
-    setPlatform(&pinned);
-    struct UnpinAtTheEnd {
-        ~UnpinAtTheEnd() { setPlatform(nullptr); }
-    } unpin;
+    const PinnedBoard pinned(drive);
 
     // One program at a time: the lock is held until the command ends.
     const BoardLock lock(drive);
