@@ -3,8 +3,9 @@
 #   Linux:   cpack -G DEB  -> corvane_<version>_amd64.deb (both programs, the
 #            scripts, translations, desktop entry and icons under /usr, and
 #            the documents, manual pages and metadata of packaging/)
-#   Windows: cpack -G ZIP  -> corvane-<version>-win64.zip (corvane-cli.exe and
-#            the scripts; the compiler's runtime is linked in, so no DLLs)
+#   Windows: cpack -G ZIP  -> corvane-<version>-win64.zip (corvane.exe with a
+#            static Qt, corvane-cli.exe, the scripts, the translations and the
+#            licences; Qt and the compiler's runtime are linked in, so no DLLs)
 # Only the "program" component goes in (cmake/Install.cmake).
 set(CPACK_PACKAGE_NAME corvane)
 set(CPACK_PACKAGE_VENDOR "Corvane")
@@ -27,6 +28,28 @@ set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};program;/"
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
 if(WIN32)
+    # The licences in LICENSES/: the program's (GPL-3.0-or-later), with the
+    # window program the statically linked Qt's (LGPL-3.0, from the Qt that
+    # tools/qt-mingw.sh built), and where the source of both is.
+    set(corvane_qt_licences)
+    if(TARGET corvane AND Qt5_DIR)
+        get_filename_component(corvane_qt_prefix "${Qt5_DIR}/../../.." ABSOLUTE)
+        set(corvane_qt_share "${corvane_qt_prefix}/share/corvane")
+        if(EXISTS "${corvane_qt_share}/LICENSE.LGPL3")
+            install(FILES "${corvane_qt_share}/LICENSE.LGPL3" RENAME Qt-LGPL-3.0.txt
+                    DESTINATION LICENSES COMPONENT program)
+            install(FILES "${corvane_qt_share}/LICENSE.GPL3" RENAME Qt-GPL-3.0.txt
+                    DESTINATION LICENSES COMPONENT program)
+            file(READ "${corvane_qt_share}/qt-source.txt" corvane_qt_source)
+        else()
+            message(WARNING "${corvane_qt_share} has no Qt licence: build Qt with tools/qt-mingw.sh")
+        endif()
+    endif()
+    file(STRINGS ${PROJECT_SOURCE_DIR}/ui/ProjectInfo.h corvane_web REGEX "kWebAddress")
+    string(REGEX REPLACE ".*\"([^\"]*)\".*" "\\1" CORVANE_WEB_ADDRESS "${corvane_web}")
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/SOURCES.txt.in ${CMAKE_BINARY_DIR}/SOURCES.txt @ONLY)
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/SOURCES.txt
+            DESTINATION LICENSES COMPONENT program)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_PACKAGE_FILE_NAME "corvane-${PROJECT_VERSION}-win64")
 else()

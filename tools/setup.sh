@@ -44,6 +44,7 @@ packages=(
     qttranslations5-l10n
     qemu-system-x86 nbdkit nbdkit-plugin-dev mtools cpio kmod   # tests/kernel (the guest's kernel
                                                                 # and busybox are fetched, not installed)
+    fonts-wqy-microhei   # Chinese and Japanese in the window under Wine
 )
 
 log() { printf '[setup] %s\n' "$*"; }

@@ -233,8 +233,12 @@ class GbBoard(WineTestCase):
             z.extractall(programs)
         top = zips[0][:-4] + "/"
         scripts = os.listdir(os.path.join(os.path.dirname(TOOLS["exe"]), "mapper"))
-        self.assertEqual(sorted(n for n in names if not n.endswith("/")),
-                         sorted([top + "corvane-cli.exe"] + [top + "mapper/" + s for s in scripts]))
+        # The window program, its translations and the licences, when the
+        # build has them, are wine_window_e2e.py's to check.
+        files = {n for n in names if not n.endswith("/")}
+        self.assertLessEqual({top + "corvane-cli.exe"} | {top + "mapper/" + s for s in scripts},
+                             files)
+        self.assertFalse([n for n in files if n.lower().endswith(".dll")])
         exe = os.path.join(programs, top, "corvane-cli.exe")
         # It needs no DLL beyond the system's own.
         imports = subprocess.run([TOOLS["objdump"], "-p", exe], check=True, capture_output=True,

@@ -14,6 +14,10 @@
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
 
 namespace corvane::vboard {
 
@@ -385,16 +389,28 @@ bool writeFileReplacing(const std::string& path, const std::vector<uint8_t>& byt
         return fail(error, "cannot create " + tmp + ": " + std::strerror(errno));
     }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+#ifdef _WIN32
+    const bool flushed = std::fflush(f) == 0 && ::_commit(_fileno(f)) == 0;
+#else
     const bool flushed = std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
+#endif
     const bool closed = std::fclose(f) == 0;
     if (!written || !flushed || !closed) {
         std::remove(tmp.c_str());
         return fail(error, "cannot write " + tmp + ": " + std::strerror(errno));
     }
+#ifdef _WIN32
+    // rename() does not replace an existing file on Windows.
+    if (MoveFileExA(tmp.c_str(), path.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+        std::remove(tmp.c_str());
+        return fail(error, "cannot replace " + path);
+#else
     if (std::rename(tmp.c_str(), path.c_str()) != 0) {
         const std::string why = std::strerror(errno);
         std::remove(tmp.c_str());
         return fail(error, "cannot replace " + path + ": " + why);
+#endif
     }
     return true;
 }
