@@ -63,6 +63,8 @@ if ready; then
     exit 0
 fi
 
+# The compilers and tools (Debian packages) from the project's own set-up.
+bash "$here/tools/setup.sh"
 for tool in x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix make perl python3 flock; do
     command -v "$tool" >/dev/null || {
         echo "missing $tool: run tools/setup.sh first" >&2
