@@ -3,9 +3,10 @@
 # Sets up, builds and runs every test: the native build with CTest; the unit
 # and integration tests again built with AddressSanitizer and UndefinedBehavior-
 # Sanitizer (build-sanitize/; the FUSE tests stay out); a short run of every
-# fuzz target (bench/fuzz.sh, build-fuzz/); then the Qt-free library and
-# corvane-cli cross-built for Windows (their tests run under Wine when it is
-# installed, corvane-cli.exe against the virtual board). Set
+# fuzz target (bench/fuzz.sh, build-fuzz/); then the Windows build
+# (build-windows/: the library, corvane-cli.exe and, with the cached static Qt
+# of tools/qt-mingw.sh, corvane.exe and the window's tests), its tests run
+# under Wine, the programs against the virtual board. Set
 # CORVANE_SKIP_SANITIZE=1, CORVANE_SKIP_FUZZ=1 or CORVANE_SKIP_WINDOWS=1 to
 # leave a part out.
 set -euo pipefail
@@ -46,9 +47,20 @@ if [ "${CORVANE_SKIP_WINDOWS:-0}" != 1 ]; then
             echo "[test] Wine could not be installed"
     fi
     win="$here/build-windows"
-    # The native build's virtual board serves the Wine end-to-end test.
+    # The window program and its tests need the static Qt for MinGW-w64 that
+    # tools/qt-mingw.sh builds once into its cache (.ci/run makes it first);
+    # without it, only the library and corvane-cli.exe.
+    if qt=$(bash "$here/tools/qt-mingw.sh" --prefix); then
+        windows_qt=(-DCORVANE_CORE_ONLY=OFF -DQt5_DIR="$qt/lib/cmake/Qt5")
+    else
+        echo "[test] NOTE: no static Qt for Windows in $qt: the window program (corvane.exe)"
+        echo "[test]       and its tests are NOT built for Windows. Make it once with"
+        echo "[test]       'bash tools/qt-mingw.sh' (about 35 minutes on 2 cores), then run again."
+        windows_qt=(-DCORVANE_CORE_ONLY=ON)
+    fi
+    # The native build's virtual board serves the Wine end-to-end tests.
     cmake -S "$here" -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
-        -DCORVANE_CORE_ONLY=ON -DCORVANE_WERROR=ON -DCORVANE_BUILD_BENCH=OFF \
+        "${windows_qt[@]}" -DCORVANE_WERROR=ON -DCORVANE_BUILD_BENCH=OFF \
         -DCORVANE_HOST_BUILD="$build" >/dev/null
     ninja -C "$win" -j"$(nproc)"
     if [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null || command -v wine >/dev/null; then
