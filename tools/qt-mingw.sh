@@ -75,47 +75,12 @@ done
 start=$(date +%s)
 work="$cache_root/build-qt-$qt_version-$key"
 rm -rf "$work" "$prefix"
-mkdir -p "$work/lists/partial" "$work/dl" "$work/bin"
+mkdir -p "$work/dl" "$work/bin"
 trap 'rm -rf "$work"' EXIT
 
-# The mirror is read from this machine's own apt configuration (as for Squirrel).
-debian_mirrors() {
-    local f
-    {
-        for f in /etc/apt/sources.list.d/*.sources; do
-            [ -f "$f" ] && awk '/^URIs:/{for (i = 2; i <= NF; i++) print $i}' "$f"
-        done
-        for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-            [ -f "$f" ] && awk '$1 == "deb" {for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) {print $i; break}}' "$f"
-        done
-    } | sort -u
-}
-list="$work/sources.list"
-: >"$list"
-while read -r m; do
-    [ -n "$m" ] || continue
-    case "$m" in
-    *security*) echo "deb-src $m bookworm-security main" >>"$list" ;;
-    *) echo "deb-src $m bookworm main" >>"$list" ;;
-    esac
-done < <(debian_mirrors)
-[ -s "$list" ] || { echo "no Debian mirror found in the apt configuration" >&2; exit 1; }
-aptopts=(-o "Dir::Etc::sourcelist=$list" -o "Dir::Etc::sourceparts=-"
-    -o "Dir::State::Lists=$work/lists" -o "APT::Get::List-Cleanup=0"
-    -o "APT::Sandbox::User=root")
-log "fetching Debian source package qtbase-opensource-src $deb_version"
-apt-get "${aptopts[@]}" -qq update
-(cd "$work/dl" && apt-get "${aptopts[@]}" -qq source --download-only \
-    "qtbase-opensource-src=$deb_version" >/dev/null 2>&1) || true
-[ -f "$work/dl/$qt_orig" ] && [ -f "$work/dl/$qt_debian" ] || {
-    echo "could not download the qtbase-opensource-src source tarballs" >&2
-    exit 1
-}
-(cd "$work/dl" && printf '%s  %s\n%s  %s\n' "$qt_orig_sha" "$qt_orig" "$qt_debian_sha" "$qt_debian" |
-    sha256sum --check --quiet) || {
-    echo "qtbase-opensource-src tarballs do not match the expected hashes" >&2
-    exit 1
-}
+# The source tarballs, checked against their known hashes.
+bash "$here/tools/setup.sh" --fetch-source qtbase-opensource-src "$deb_version" bookworm \
+    "$work/dl" "$qt_orig" "$qt_orig_sha" "$qt_debian" "$qt_debian_sha"
 log "unpacking"
 tar xJf "$work/dl/$qt_orig" -C "$work"
 src="$work/qtbase-everywhere-src-$qt_version"

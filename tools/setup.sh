@@ -9,6 +9,9 @@
 #    leaves its amalgamation (sqlite3.c, sqlite3.h) in third_party/sqlite3 for
 #    the Windows build (Linux builds use libsqlite3-dev).
 # Running it again only checks what is already there.
+#   bash tools/setup.sh --fetch-source PACKAGE VERSION SUITE DIR FILE SHA256...
+# only fetches and checks the tarballs of one source package (tools/qt-mingw.sh
+# fetches Qt's that way).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -197,6 +200,11 @@ fetch_sqlite() {
     log "SQLite: amalgamation ready in third_party/sqlite3"
 }
 
+if [ "${1:-}" = "--fetch-source" ]; then
+    shift
+    fetch_source "$@"
+    exit 0
+fi
 install_packages
 fetch_squirrel
 fetch_sqlite
