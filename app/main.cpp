@@ -28,7 +28,7 @@ int main(int argc, char* argv[]) {
     if (corvane::BoardGuard::holder() != corvane::BoardUser::None) {
         // The user closed the window while a worker still talks to the board:
         // end at once, without tearing down what that thread still uses.
-        std::quick_exit(rc);
+        std::_Exit(rc);
     }
     return rc;
 }

@@ -45,11 +45,14 @@ if(WIN32)
             message(WARNING "${corvane_qt_share} has no Qt licence: build Qt with tools/qt-mingw.sh")
         endif()
     endif()
-    file(STRINGS ${PROJECT_SOURCE_DIR}/ui/ProjectInfo.h corvane_web REGEX "kWebAddress")
-    string(REGEX REPLACE ".*\"([^\"]*)\".*" "\\1" CORVANE_WEB_ADDRESS "${corvane_web}")
     configure_file(${CMAKE_CURRENT_LIST_DIR}/SOURCES.txt.in ${CMAKE_BINARY_DIR}/SOURCES.txt @ONLY)
-    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/SOURCES.txt
-            DESTINATION LICENSES COMPONENT program)
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt
+            ${CMAKE_BINARY_DIR}/SOURCES.txt DESTINATION LICENSES COMPONENT program)
+    # libgcrypt's licence, from the build machine's own copy of the text.
+    if(EXISTS /usr/share/common-licenses/LGPL-2.1)
+        install(FILES /usr/share/common-licenses/LGPL-2.1 RENAME LGPL-2.1.txt
+                DESTINATION LICENSES COMPONENT program)
+    endif()
     set(CPACK_GENERATOR ZIP)
     set(CPACK_PACKAGE_FILE_NAME "corvane-${PROJECT_VERSION}-win64")
 else()

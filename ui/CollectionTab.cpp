@@ -5,6 +5,7 @@
 
 #include <QBoxLayout>
 #include <QDesktopServices>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -118,7 +119,8 @@ void CollectionTab::refresh() {
         copies->setData(Qt::DisplayRole, e.saveCopies);
         copies->setFlags(copies->flags() & ~Qt::ItemIsEditable);
         table->setItem(row, SaveCopies, copies);
-        table->setItem(row, Folder, cell(QString::fromStdString(e.lastFolder)));
+        table->setItem(row, Folder,
+                       cell(QDir::toNativeSeparators(QString::fromStdString(e.lastFolder))));
     }
     table->setSortingEnabled(true);
     table->resizeColumnsToContents();

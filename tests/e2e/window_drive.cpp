@@ -6,9 +6,9 @@
 //
 //   corvane-window-drive OUTPUT_FILE        Info, then Dump into OUTPUT_FILE
 //   corvane-window-drive STEP FILE...       Info, then the steps in order:
-//       dump FILE, read-ram FILE, write-ram FILE: each must end in ">Success!";
-//       cancel-dump FILE: Dump, Cancel once the transfer has started; must
-//       not end in ">Success!".
+//       dump FILE, read-ram FILE, write-ram FILE: each must end in ">Success!"
+//       (or its translation); cancel-dump FILE: Dump, Cancel once the
+//       transfer has started; must not end in ">Success!".
 // The translation beside the executable is loaded as by the program; with
 // CORVANE_DRIVE_SHOT set, a picture of the dialog is saved there at the end.
 // Exit status 0 when every step ended as it should.
@@ -55,13 +55,16 @@ void waitFor(const std::function<bool()>& done, qint64 ms) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("fusion"));
+    // The arguments as Qt reads them (on Windows the wide command line: a
+    // file name outside the ANSI code page survives).
+    const QStringList args = QCoreApplication::arguments();
+    argc = static_cast<int>(args.size());
     std::vector<std::pair<QString, QString>> steps;
     if (argc == 2) {
-        steps.emplace_back(QStringLiteral("dump"), QString::fromLocal8Bit(argv[1]));
+        steps.emplace_back(QStringLiteral("dump"), args[1]);
     } else {
         for (int i = 1; i + 1 < argc; i += 2) {
-            steps.emplace_back(QString::fromLocal8Bit(argv[i]),
-                               QString::fromLocal8Bit(argv[i + 1]));
+            steps.emplace_back(args[i], args[i + 1]);
         }
     }
     const QStringList known = {QStringLiteral("dump"), QStringLiteral("read-ram"),
@@ -129,8 +132,8 @@ int main(int argc, char* argv[]) {
             cancel->click();
         }
         finished();
-        const bool success =
-            console->toPlainText().mid(before).contains(QStringLiteral(">Success!"));
+        // The verdict in the language the page speaks.
+        const bool success = console->toPlainText().mid(before).contains(MainTab::tr(">Success!"));
         ok = ok && success == (name != QLatin1String("cancel-dump"));
     }
     const QString shot = qEnvironmentVariable("CORVANE_DRIVE_SHOT");

@@ -128,7 +128,7 @@ class Window(unittest.TestCase):
         save = self.path("save.sav")
         log = self.ok(drive("dump", w.winpath(rom), "read-ram", w.winpath(save))).stdout
         self.assertIn("WINE WINDOW", log)
-        self.assertIn("F:", log)
+        self.assertIn("Board location: F", log)
         self.assertEqual(read(rom), read(self.image))
         self.assertEqual(read(save), read(self.image[:-3] + ".sav"))
 
@@ -161,7 +161,8 @@ class Window(unittest.TestCase):
         for expected in ("corvane.exe", "corvane-cli.exe", "translations/gb3_chs.qm",
                          "translations/gb3_jpn.qm", "translations/qtbase_zh_CN.qm",
                          "translations/qtbase_ja.qm", "LICENSES/LICENSE",
-                         "LICENSES/Qt-LGPL-3.0.txt", "LICENSES/SOURCES.txt"):
+                         "LICENSES/Qt-LGPL-3.0.txt", "LICENSES/SOURCES.txt",
+                         "LICENSES/THIRD-PARTY-NOTICES.txt"):
             self.assertIn(expected, names)
         self.assertTrue(any(n.startswith("mapper/") for n in names))
         self.assertFalse([n for n in names if n.lower().endswith(".dll")])

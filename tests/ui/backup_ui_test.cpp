@@ -29,6 +29,8 @@ private slots:
         QVERIFY(dir_.isValid());
         // The catalogue and the remembered folder live in the test's folder.
         qputenv("XDG_DATA_HOME", dir_.filePath(QStringLiteral("data")).toLocal8Bit());
+        qputenv("APPDATA",
+                QDir::toNativeSeparators(dir_.filePath(QStringLiteral("data"))).toLocal8Bit());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            dir_.filePath(QStringLiteral("settings")));
         QCoreApplication::setOrganizationName(QStringLiteral("corvane-test"));
@@ -81,7 +83,7 @@ private slots:
         QVERIFY(!table->isRowHidden(0));
         table->selectRow(0);
         page.findChild<QPushButton*>(QStringLiteral("openButton"))->click();
-        QCOMPARE(opened, folder.absolutePath());
+        QCOMPARE(opened, QDir::toNativeSeparators(folder.absolutePath()));
 
         auto* status = page.findChild<QLabel*>(QStringLiteral("collectionStatus"));
         page.findChild<QPushButton*>(QStringLiteral("verifyButton"))->click();

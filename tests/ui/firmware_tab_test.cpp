@@ -131,8 +131,15 @@ private slots:
     void freshTab() {
         uitest::Bench bench;
         FirmwareUpdateTab tab;
+#ifdef Q_OS_WIN
+        // Only Windows has anti-virus software that holds the board's files.
+        CHECK_LINES(tab.log(), 0,
+                    (QStringList{"First turn off anti-virus software.",
+                                 "Next press \"Update Firmware\" to update firmware.", "\r\n"}));
+#else
         CHECK_LINES(tab.log(), 0,
                     (QStringList{"Press \"Update Firmware\" to update firmware.", "\r\n"}));
+#endif
         QCOMPARE(progress(tab), QStringLiteral("0..1 at 0"));
         QVERIFY(updateButton(tab)->isEnabled());
         QCOMPARE(updateButton(tab)->text(), QStringLiteral("Update Firmware"));

@@ -308,17 +308,25 @@ private slots:
                                           "Save type: Dump finds it in the ROM.",
                                           kRule}
             << "GBA/24 Mb/SRAM/32 K gb gb_huc1.nut 32768/8192 gba 3145728/0/32768";
-        QTest::newRow("empty slot")
-            << "empty"
-            << kDeviceBlock + QStringList{"Can not auto detect cartridge information.",
-                                          "Maybe no cartridge is inserted, or it is a "
-                                          "blank cartridge.",
-                                          "Also try:",
-                                          " 1.Check that the cartridge is not damaged or dirty.",
+        // Only Windows has anti-virus software that holds the board's files.
+#ifdef Q_OS_WIN
+        const QStringList kEmptySlotHints{" 1.Turn off anti-virus software.",
+                                          " 2.Check that the cartridge is not damaged or dirty.",
+                                          " 3.Switch the dump board to the correct voltage.",
+                                          " 4.Try again."};
+#else
+        const QStringList kEmptySlotHints{" 1.Check that the cartridge is not damaged or dirty.",
                                           " 2.Switch the dump board to the correct voltage.",
-                                          " 3.Try again.",
-                                          kRule}
-            << kPresetPanel;
+                                          " 3.Try again."};
+#endif
+        QTest::newRow("empty slot") << "empty"
+                                    << kDeviceBlock +
+                                           QStringList{"Can not auto detect cartridge information.",
+                                                       "Maybe no cartridge is inserted, or it is a "
+                                                       "blank cartridge.",
+                                                       "Also try:"} +
+                                           kEmptySlotHints + QStringList{kRule}
+                                    << kPresetPanel;
         QTest::newRow("gb read fails, gba not tried")
             << "gba AWRP, data file fails" << kDeviceBlock + QStringList{"Read ROM error."}
             << kPresetPanel;
