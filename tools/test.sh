@@ -64,9 +64,11 @@ if [ "${CORVANE_SKIP_WINDOWS:-0}" != 1 ]; then
         -DCORVANE_HOST_BUILD="$build" >/dev/null
     ninja -C "$win" -j"$(nproc)"
     if [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null || command -v wine >/dev/null; then
-        export WINEDEBUG=-all WINEPREFIX="$win/wineprefix"
-        # A new prefix is made before the first test and waited for: tests
-        # started while Wine still lays it out have found no Temp folder.
+        # Wine names files on Linux in the locale's character set: without a
+        # UTF-8 locale (CI's environment sets none) a Windows name such as
+        # "Spielstände 存档" cannot be made at all.
+        export WINEDEBUG=-all WINEPREFIX="$win/wineprefix" LC_ALL=C.UTF-8
+        # A new prefix is made before the first test and waited for.
         if [ -x /usr/lib/wine/wine64 ] && [ -x /usr/lib/wine/wineserver64 ]; then
             /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
             /usr/lib/wine/wineserver64 -w || true

@@ -45,6 +45,8 @@ if [ "$run_tests" = 1 ]; then
         apt-get update -qq
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends wine64 >/dev/null
     fi
-    export WINEDEBUG=-all WINEPREFIX="$win/wineprefix"
+    # Wine names files on Linux in the locale's character set: UTF-8, so
+    # that every Windows name can be made.
+    export WINEDEBUG=-all WINEPREFIX="$win/wineprefix" LC_ALL=C.UTF-8
     ctest --test-dir "$win" --output-on-failure
 fi
