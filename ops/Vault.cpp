@@ -125,19 +125,25 @@ std::string readWhole(const fs::path& file) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// A copy's name: "000042_2026-12-16T14-03-59Z.sav".
-std::string copyName(int64_t sequence, int64_t takenAt) {
-    const std::time_t t = static_cast<std::time_t>(takenAt);
+// A time in UTC, written with strftime's format.
+std::string utcText(int64_t unixSeconds, const char* format) {
+    const std::time_t t = static_cast<std::time_t>(unixSeconds);
     std::tm utc{};
 #ifdef _WIN32
     gmtime_s(&utc, &t);
 #else
     gmtime_r(&t, &utc);
 #endif
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H-%M-%SZ", &utc);
+    char text[32];
+    std::strftime(text, sizeof text, format, &utc);
+    return text;
+}
+
+// A copy's name: "000042_2026-12-16T14-03-59Z.sav".
+std::string copyName(int64_t sequence, int64_t takenAt) {
+    const std::string stamp = utcText(takenAt, "%Y-%m-%dT%H-%M-%SZ");
     char name[64];
-    std::snprintf(name, sizeof name, "%06lld_%s%s", static_cast<long long>(sequence), stamp,
+    std::snprintf(name, sizeof name, "%06lld_%s%s", static_cast<long long>(sequence), stamp.c_str(),
                   kExtension);
     return name;
 }
@@ -376,16 +382,7 @@ bool store(const std::string& root, const Identity& id, const uint8_t* data, siz
 }
 
 std::string isoTime(int64_t unixSeconds) {
-    const std::time_t t = static_cast<std::time_t>(unixSeconds);
-    std::tm utc{};
-#ifdef _WIN32
-    gmtime_s(&utc, &t);
-#else
-    gmtime_r(&t, &utc);
-#endif
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
+    return utcText(unixSeconds, "%Y-%m-%dT%H:%M:%SZ");
 }
 
 std::vector<Copy> list(const std::string& root) {
